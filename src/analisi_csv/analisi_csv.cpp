@@ -180,6 +180,8 @@ class Righe {
 
 // The most of the header a refusal echoes.
 constexpr std::size_t kEcoIntestazione = 200;
+// The start of a file looked at for the null byte that tells a binary file.
+constexpr std::size_t kInizioBinario = 4096;
 
 }  // namespace
 
@@ -223,11 +225,21 @@ Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes) {
                     if (i > 0) eco += ';';
                     eco += nome.substr(0, kEcoIntestazione + 1);
                 });
+    // A file with a null byte near its start, or a header with control characters, is no text
+    // (a binary file chosen by mistake): its bytes mean nothing to the user, so the refusal says
+    // so instead of echoing them.
+    const bool testo = bytes.substr(0, kInizioBinario).find('\0') == std::string_view::npos &&
+                       std::none_of(intestazione->begin(), intestazione->end(), [](char ch) {
+                           const auto u = static_cast<unsigned char>(ch);
+                           return (u < 0x20 && ch != '\t') || u == 0x7F;
+                       });
     for (std::size_t c = 0; c < kColonneRichieste; ++c)
         if (!posti[c])
-            return fail(AppError::other(
-                "nel file delle analisi manca la colonna «" + std::string(kNomiColonne[c]) +
-                "»: l'intestazione trovata e' «" + clip_for_message(eco, kEcoIntestazione) + "»"));
+            return fail(AppError::other("nel file delle analisi manca la colonna «" +
+                                        std::string(kNomiColonne[c]) +
+                                        (testo ? "»: l'intestazione trovata e' «" +
+                                                     clip_for_message(eco, kEcoIntestazione) + "»"
+                                               : "»: il file non e' un testo CSV")));
     std::size_t colonne_lette = 0;
     for (const std::optional<std::size_t>& posto : posti)
         if (posto) colonne_lette = std::max(colonne_lette, *posto + 1);

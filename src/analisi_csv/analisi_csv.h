@@ -74,7 +74,8 @@ double calc_prezzo_importato(const AnalisiImportata& analisi);
 // Reads and checks the analyses file at `path`. Failures: the reader's Io error ("errore I/O: "
 // and the system's cause, "non è un file regolare", "il file supera i 64 MiB"); Other "il file
 // delle analisi e' vuoto", "nel file delle analisi manca la colonna «C»: l'intestazione trovata
-// e' «H»", "il file non contiene nessuna analisi con componenti".
+// e' «H»" (or "…: il file non e' un testo CSV" when the header holds control characters), "il
+// file non contiene nessuna analisi con componenti".
 Result<AnalisiCsv> parse_analisi_csv(const std::filesystem::path& path);
 
 // The same over bytes already read.

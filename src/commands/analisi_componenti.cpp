@@ -98,7 +98,8 @@ Result<ComponenteInput> decode_componente_input(const Json& o) {
     in.tipo = TRY(field_or<std::string>(o, "tipo", "materiale", field_text));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.um = TRY(field_opt_text(o, "um"));
-    in.quantita = TRY(field_f64_or(o, "quantita", 0.0));
+    in.quantita =
+        TRY(controlla_campo(Campo::ComponenteQuantita, TRY(field_f64_or(o, "quantita", 0.0))));
     in.prezzo_unitario = TRY(field_f64_or(o, "prezzoUnitario", 0.0));
     return in;
 }

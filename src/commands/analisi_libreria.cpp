@@ -58,9 +58,10 @@ Result<AnalisiInput> decode_analisi_input(const Json& o) {
     in.nome = TRY(field_text(o, "nome"));
     in.um = TRY(field_opt_text(o, "um"));
     in.note = TRY(field_opt_text(o, "note"));
-    in.spese_generali_pct =
-        *TRY(controlla_percentuale(TRY(field_f64_or(o, "speseGeneraliPct", 0.0))));
-    in.utile_pct = *TRY(controlla_percentuale(TRY(field_f64_or(o, "utilePct", 0.0))));
+    in.spese_generali_pct = TRY(controlla_campo(Campo::AnalisiSpeseGeneraliPct,
+                                                TRY(field_f64_or(o, "speseGeneraliPct", 0.0))));
+    in.utile_pct =
+        TRY(controlla_campo(Campo::AnalisiUtilePct, TRY(field_f64_or(o, "utilePct", 0.0))));
     return in;
 }
 

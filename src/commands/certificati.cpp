@@ -24,9 +24,12 @@ Result<Certificato> decode_certificato_input(const Json& o) {
         controlla_campo(Campo::CertificatoDataConsegna, TRY(field_opt_text(o, "dataConsegna"))));
     in.data_ultimazione = TRY(controlla_campo(Campo::CertificatoDataUltimazione,
                                               TRY(field_opt_text(o, "dataUltimazione"))));
-    in.giorni_contratto = TRY(field_i64(o, "giorniContratto", kGiorni));
-    in.giorni_proroga = TRY(field_i64(o, "giorniProroga", kGiorni));
-    in.giorni_sospensione = TRY(field_i64(o, "giorniSospensione", kGiorni));
+    in.giorni_contratto =
+        TRY(field_i64(o, "giorniContratto", intervallo_di(Campo::CertificatoGiorniContratto)));
+    in.giorni_proroga =
+        TRY(field_i64(o, "giorniProroga", intervallo_di(Campo::CertificatoGiorniProroga)));
+    in.giorni_sospensione =
+        TRY(field_i64(o, "giorniSospensione", intervallo_di(Campo::CertificatoGiorniSospensione)));
     in.lavorazioni_residue = TRY(field_text(o, "lavorazioniResidue"));
     in.termine_residue = TRY(controlla_campo(Campo::CertificatoTermineResidue,
                                              TRY(field_opt_text(o, "termineResidue"))));

@@ -66,7 +66,8 @@ Result<JsonOut> cmd_create_qe_somma(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     const std::string descrizione = TRY(arg_text(ctx, "descrizione"));
     const double importo = TRY(arg_f64(ctx, "importo"));
-    const std::optional<double> iva_pct = TRY(arg_opt_f64(ctx, "ivaPct"));
+    const std::optional<double> iva_pct =
+        TRY(controlla_campo(Campo::QeSommaIvaPct, TRY(arg_opt_f64(ctx, "ivaPct"))));
     DbLock lock(expect_db(ctx.app));
     TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const std::string id = db::new_uuid_v4();

@@ -80,8 +80,9 @@ Result<RigaInput> decode_riga_input(const Json& o) {
     in.voce_prezzo_id = TRY(field_opt_text(o, "vocePrezzoId"));
     in.capitolo = TRY(field_opt_text(o, "capitolo"));
     in.sicurezza = TRY(field_or(o, "sicurezza", false, field_bool));
-    in.incidenza_mdo = TRY(field_f64_or(o, "incidenzaMdo", 0.0));
-    in.iva = TRY(field_f64_or(o, "iva", 22.0));
+    in.incidenza_mdo =
+        TRY(controlla_campo(Campo::RigaIncidenzaMdo, TRY(field_f64_or(o, "incidenzaMdo", 0.0))));
+    in.iva = TRY(controlla_campo(Campo::RigaIva, TRY(field_f64_or(o, "iva", 22.0))));
     return in;
 }
 
@@ -237,7 +238,7 @@ Result<JsonOut> cmd_set_riga_quota_rifiuti(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     const std::optional<double> quota = TRY(arg_opt_f64(ctx, "quota"));
     constexpr std::string_view sql = "UPDATE righe_computo SET quota_rifiuti=?2 WHERE id=?1";
-    if (quota && (!std::isfinite(*quota) || *quota < 0.0 || *quota > 100.0))
+    if (quota && !controlla_campo(Campo::RigaQuotaRifiuti, *quota))
         return fail(AppError::other("la quota dei rifiuti è una percentuale fra 0 e 100"));
     DbLock lock(expect_db(ctx.app));
     if (!quota) return set_colonna(lock.conn(), id, sql, std::nullopt);

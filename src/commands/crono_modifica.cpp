@@ -15,7 +15,8 @@ Result<JsonOut> cmd_crono_testata(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     const std::optional<std::string> consegna =
         TRY(controlla_campo(Campo::CronoConsegna, TRY(arg_opt_text(ctx, "consegna"))));
-    const std::int64_t tempo = TRY(arg_i64(ctx, "tempoUtileGg", kGiorni));
+    const std::int64_t tempo =
+        TRY(arg_i64(ctx, "tempoUtileGg", intervallo_di(Campo::CronoTempoUtileGg)));
     const std::string scala = TRY(controlla_campo(Campo::CronoScala, TRY(arg_text(ctx, "scala"))));
     DbLock lock(expect_db(ctx.app));
     TRY(db::richiedi_genitore(lock.conn(), db::kComputo, computo_id));
@@ -31,7 +32,8 @@ Result<JsonOut> cmd_crono_testata(CommandContext& ctx) {
 Result<JsonOut> cmd_crono_riga(CommandContext& ctx) {
     const std::string computo_id = TRY(arg_text(ctx, "computoId"));
     const std::string riga_id = TRY(arg_text(ctx, "rigaId"));
-    const std::optional<std::int64_t> durata = TRY(arg_opt_i64(ctx, "durataGg", kGiorni));
+    const std::optional<std::int64_t> durata =
+        TRY(arg_opt_i64(ctx, "durataGg", intervallo_di(Campo::CronoDurataGg)));
     const std::string tipo =
         TRY(controlla_campo(Campo::CronoInizioTipo, TRY(arg_text(ctx, "inizioTipo"))));
     const std::optional<std::string> inizio_data =
@@ -39,7 +41,7 @@ Result<JsonOut> cmd_crono_riga(CommandContext& ctx) {
     const std::optional<std::string> verso = TRY(arg_opt_text(ctx, "verso"));
     const std::optional<std::string> genere =
         TRY(controlla_campo(Campo::CronoGenere, TRY(arg_opt_text(ctx, "genere"))));
-    const std::int64_t scarto = TRY(arg_i64(ctx, "scartoGg", kGiorni));
+    const std::int64_t scarto = TRY(arg_i64(ctx, "scartoGg", intervallo_di(Campo::CronoScartoGg)));
 
     DbLock lock(expect_db(ctx.app));
     // A row stored under another bill would be read by one view and not by the other.

@@ -11,10 +11,10 @@ namespace {
 Result<DatiDetrazione> decode_dati_detrazione(const Json& o) {
     DatiDetrazione d;
     d.bonus = TRY(field_text(o, "bonus"));
-    d.anno = TRY(field_i64(o, "anno", kAnno));
-    d.aliquota = *TRY(controlla_percentuale(TRY(field_f64(o, "aliquota"))));
+    d.anno = TRY(field_i64(o, "anno", intervallo_di(Campo::DetrazioneAnno)));
+    d.aliquota = TRY(controlla_campo(Campo::DetrazioneAliquota, TRY(field_f64(o, "aliquota"))));
     d.massimale = TRY(field_f64(o, "massimale"));
-    d.rate = TRY(field_i64(o, "rate", kConteggio));
+    d.rate = TRY(field_i64(o, "rate", intervallo_di(Campo::DetrazioneRate)));
     d.con_iva = TRY(field_bool(o, "conIva"));
     d.tecnico = TRY(field_text(o, "tecnico"));
     d.albo = TRY(field_text(o, "albo"));

@@ -23,9 +23,10 @@ namespace {
 Result<std::string> testo_or_vuoto(const Json& o, const char* key) {
     return field_or(o, key, std::string(), field_text);
 }
-Result<std::int64_t> giorni_or_zero(const Json& o, const char* key) {
-    return field_or(o, key, std::int64_t{0},
-                    [](const Json& obj, const char* k) { return field_i64(obj, k, kGiorni); });
+Result<std::int64_t> giorni_or_zero(const Json& o, const char* key, Campo campo) {
+    return field_or(o, key, std::int64_t{0}, [campo](const Json& obj, const char* k) {
+        return field_i64(obj, k, intervallo_di(campo));
+    });
 }
 
 // The document language of the act's project: the language its standard texts are written in.
@@ -73,8 +74,9 @@ Result<DlAtto> decode_dl_atto_input(const Json& o) {
     in.ris_documenti = TRY(testo_or_vuoto(o, "risDocumenti"));
     in.ris_termine =
         TRY(controlla_campo(Campo::AttoRisTermine, TRY(field_opt_text(o, "risTermine"))));
-    in.pro_giorni_chiesti = TRY(giorni_or_zero(o, "proGiorniChiesti"));
-    in.pro_giorni_concessi = TRY(giorni_or_zero(o, "proGiorniConcessi"));
+    in.pro_giorni_chiesti = TRY(giorni_or_zero(o, "proGiorniChiesti", Campo::AttoProGiorniChiesti));
+    in.pro_giorni_concessi =
+        TRY(giorni_or_zero(o, "proGiorniConcessi", Campo::AttoProGiorniConcessi));
     in.pro_determina =
         TRY(controlla_campo(Campo::AttoProDetermina, TRY(field_opt_text(o, "proDetermina"))));
     in.pro_esito = TRY(testo_or_vuoto(o, "proEsito"));

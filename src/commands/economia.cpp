@@ -18,7 +18,7 @@ Result<VoceEconomiaInput> decode_voce_economia_input(const Json& o) {
     in.tipo = TRY(field_text(o, "tipo"));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.um = TRY(field_opt_text(o, "um"));
-    in.qty = TRY(field_f64(o, "qty"));
+    in.qty = TRY(controlla_campo(Campo::EconomiaQty, TRY(field_f64(o, "qty"))));
     in.prezzo = TRY(field_f64(o, "prezzo"));
     return in;
 }

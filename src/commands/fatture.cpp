@@ -31,7 +31,7 @@ Result<FatturaInput> decode_fattura_input(const Json& o) {
     in.emittente = TRY(field_text(o, "emittente"));
     in.descrizione = TRY(field_text(o, "descrizione"));
     in.imponibile = TRY(field_f64(o, "imponibile"));
-    in.iva = TRY(field_f64(o, "iva"));
+    in.iva = TRY(controlla_campo(Campo::FatturaIva, TRY(field_f64(o, "iva"))));
     in.visto = TRY(field_bool(o, "visto"));
     in.data_visto =
         TRY(controlla_campo(Campo::FatturaDataVisto, TRY(field_opt_text(o, "dataVisto"))));

@@ -18,11 +18,11 @@ Result<FerroVoceInput> decode_ferro_voce_input(const Json& o) {
     FerroVoceInput in;
     in.tipo = TRY(field_text(o, "tipo"));
     in.descrizione = TRY(field_text(o, "descrizione"));
-    in.numero = TRY(field_f64(o, "numero"));
-    in.diametro = TRY(field_i64(o, "diametro", kConteggio));
-    in.dim1 = TRY(field_f64(o, "dim1"));
-    in.dim2 = TRY(field_f64(o, "dim2"));
-    in.dim3 = TRY(field_f64(o, "dim3"));
+    in.numero = TRY(controlla_campo(Campo::FerroNumero, TRY(field_f64(o, "numero"))));
+    in.diametro = TRY(field_i64(o, "diametro", intervallo_di(Campo::FerroDiametro)));
+    in.dim1 = TRY(controlla_campo(Campo::FerroDim1, TRY(field_f64(o, "dim1"))));
+    in.dim2 = TRY(controlla_campo(Campo::FerroDim2, TRY(field_f64(o, "dim2"))));
+    in.dim3 = TRY(controlla_campo(Campo::FerroDim3, TRY(field_f64(o, "dim3"))));
     return in;
 }
 

@@ -18,7 +18,7 @@ Result<GiornaleGiornoInput> decode_giornale_giorno_input(const Json& o) {
     in.data = TRY(controlla_campo(Campo::GiornaleData, TRY(field_text(o, "data"))));
     in.lavorazioni = TRY(field_text(o, "lavorazioni"));
     in.operai = TRY(field_text(o, "operai"));
-    in.operai_n = TRY(field_i64(o, "operaiN", kConteggio));
+    in.operai_n = TRY(field_i64(o, "operaiN", intervallo_di(Campo::GiornaleOperaiN)));
     in.attrezzatura = TRY(field_text(o, "attrezzatura"));
     in.provviste = TRY(field_text(o, "provviste"));
     in.meteo = TRY(field_text(o, "meteo"));

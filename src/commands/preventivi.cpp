@@ -65,11 +65,12 @@ Result<PreventivoInput> decode_preventivo_input(const Json& o) {
     in.oggetto = TRY(testo_or_vuoto(o, "oggetto"));
     in.cliente = TRY(testo_or_vuoto(o, "cliente"));
     in.premessa = TRY(testo_or_vuoto(o, "premessa"));
-    in.sconto_pct = TRY(field_f64_or(o, "scontoPct", 0.0));
-    in.iva = TRY(field_f64_or(o, "iva", 22.0));
+    in.sconto_pct =
+        TRY(controlla_campo(Campo::PreventivoScontoPct, TRY(field_f64_or(o, "scontoPct", 0.0))));
+    in.iva = TRY(controlla_campo(Campo::PreventivoIva, TRY(field_f64_or(o, "iva", 22.0))));
     in.validita_giorni =
         TRY(field_or<std::int64_t>(o, "validitaGiorni", 0, [](const Json& obj, const char* k) {
-            return field_i64(obj, k, kGiorni);
+            return field_i64(obj, k, intervallo_di(Campo::PreventivoValiditaGiorni));
         }));
     in.condizioni_pagamento = TRY(testo_or_vuoto(o, "condizioniPagamento"));
     in.note = TRY(testo_or_vuoto(o, "note"));
@@ -83,7 +84,7 @@ Result<PreventivoVoceInput> decode_preventivo_voce_input(const Json& o) {
     in.codice = TRY(field_opt_text(o, "codice"));
     in.descrizione = TRY(testo_or_vuoto(o, "descrizione"));
     in.um = TRY(field_opt_text(o, "um"));
-    in.qty = TRY(field_f64_or(o, "qty", 0.0));
+    in.qty = TRY(controlla_campo(Campo::PreventivoVoceQty, TRY(field_f64_or(o, "qty", 0.0))));
     in.prezzo = TRY(field_f64_or(o, "prezzo", 0.0));
     return in;
 }

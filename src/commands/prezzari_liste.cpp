@@ -50,7 +50,7 @@ Result<PrezzarioMeta> decode_prezzario_meta(const Json& o) {
     PrezzarioMeta m;
     m.nome = TRY(field_text(o, "nome"));
     m.fonte = TRY(field_opt_text(o, "fonte"));
-    m.anno = TRY(field_opt_i64(o, "anno", kAnno));
+    m.anno = TRY(field_opt_i64(o, "anno", intervallo_di(Campo::PrezzarioAnno)));
     m.regione = TRY(field_opt_text(o, "regione"));
     return m;
 }

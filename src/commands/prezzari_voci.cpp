@@ -22,7 +22,8 @@ Result<VoceInput> decode_voce_input(const Json& o) {
     in.prezzo = TRY(field_f64_or(o, "prezzo", 0.0));
     in.capitolo = TRY(field_opt_text(o, "capitolo"));
     in.categoria = TRY(field_opt_text(o, "categoria"));
-    in.incidenza_mdo = TRY(field_f64_or(o, "incidenzaMdo", 0.0));
+    in.incidenza_mdo = TRY(
+        controlla_campo(Campo::VocePrezzoIncidenzaMdo, TRY(field_f64_or(o, "incidenzaMdo", 0.0))));
     return in;
 }
 

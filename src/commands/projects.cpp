@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t kDecimaliRibasso = 5;
 
 Status project_changed_or_not_found(sqlite3* conn, std::string_view id) {
     if (sqlite3_changes(conn) == 0) return fail(AppError::not_found("progetto", id));
@@ -63,7 +62,8 @@ Result<ProjectInput> decode_project_input(const Json& o) {
     in.name = TRY(field_text(o, "name"));
     in.client = TRY(field_opt_text(o, "client"));
     in.location = TRY(field_opt_text(o, "location"));
-    in.iva_default = TRY(field_or(o, "ivaDefault", 22.0, field_f64));
+    in.iva_default = TRY(controlla_campo(Campo::ProgettoIvaDefault,
+                                         TRY(field_or(o, "ivaDefault", 22.0, field_f64))));
     in.status = TRY(controlla_campo(Campo::ProgettoStatus,
                                     TRY(field_or<std::string>(o, "status", "bozza", field_text))));
     in.ente = TRY(field_opt_text(o, "ente"));
@@ -83,12 +83,16 @@ Result<ProjectInput> decode_project_input(const Json& o) {
     in.metodologia_revisione = TRY(
         controlla_campo(Campo::ProgettoMetodologia,
                         TRY(field_or<std::string>(o, "metodologiaRevisione", "B", field_text))));
-    in.anticipazione_pct = TRY(field_or(o, "anticipazionePct", 0.0, field_f64));
+    in.anticipazione_pct = TRY(controlla_campo(
+        Campo::ProgettoAnticipazionePct, TRY(field_or(o, "anticipazionePct", 0.0, field_f64))));
     in.garanzia_importo = TRY(field_or(o, "garanziaImporto", 0.0, field_f64));
     in.pnrr = TRY(field_or(o, "pnrr", false, field_bool));
-    in.ritenuta_pct = TRY(field_opt_f64(o, "ritenutaPct"));
+    in.ritenuta_pct =
+        TRY(controlla_campo(Campo::ProgettoRitenutaPct, TRY(field_opt_f64(o, "ritenutaPct"))));
     in.ritenuta_rif = TRY(field_opt_text(o, "ritenutaRif"));
-    in.ribasso_pct = TRY(field_or(o, "ribassoPct", 0.0, field_f64));
+    // The discount is kept as typed, with at most five decimals (12.345 % stays 12.345 %).
+    in.ribasso_pct = TRY(controlla_campo(Campo::ProgettoRibassoPct,
+                                         TRY(field_or(o, "ribassoPct", 0.0, field_f64))));
     in.manodopera_senza_ribasso = TRY(field_or(o, "manodoperaSenzaRibasso", false, field_bool));
     return in;
 }
@@ -179,11 +183,8 @@ Status check_aliquote_certificate(sqlite3* conn, std::string_view id, const Proj
 Result<JsonOut> cmd_update_project(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     ProjectInput in = TRY(arg_record<ProjectInput>(ctx, "input", decode_project_input));
-    in.mese_aggiudicazione = TRY(controlla_mese(in.mese_aggiudicazione));
-    in.ritenuta_pct = TRY(controlla_percentuale(in.ritenuta_pct));
-    // The discount is kept as typed, with at most five decimals (12.345 % stays 12.345 %).
-    TRY(controlla_percentuale(in.ribasso_pct));
-    TRY(controlla_decimali(in.ribasso_pct, kDecimaliRibasso));
+    in.mese_aggiudicazione =
+        TRY(controlla_campo(Campo::ProgettoMeseAggiudicazione, in.mese_aggiudicazione));
     DbLock lock(expect_db(ctx.app));
     TRY(check_aliquote_certificate(lock.conn(), id, in));
     // Every column the input covers is overwritten: the caller sends the whole record.

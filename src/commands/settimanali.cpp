@@ -35,13 +35,13 @@ Result<RigaSettimanaleInput> decode_riga_settimanale_input(const Json& o) {
     in.qualifica = TRY(field_text(o, "qualifica"));
     in.lavorazione = TRY(field_text(o, "lavorazione"));
     in.um = TRY(field_text(o, "um"));
-    in.g1 = TRY(field_f64(o, "g1"));
-    in.g2 = TRY(field_f64(o, "g2"));
-    in.g3 = TRY(field_f64(o, "g3"));
-    in.g4 = TRY(field_f64(o, "g4"));
-    in.g5 = TRY(field_f64(o, "g5"));
-    in.g6 = TRY(field_f64(o, "g6"));
-    in.g7 = TRY(field_f64(o, "g7"));
+    in.g1 = TRY(controlla_campo(Campo::SettimanaleG1, TRY(field_f64(o, "g1"))));
+    in.g2 = TRY(controlla_campo(Campo::SettimanaleG2, TRY(field_f64(o, "g2"))));
+    in.g3 = TRY(controlla_campo(Campo::SettimanaleG3, TRY(field_f64(o, "g3"))));
+    in.g4 = TRY(controlla_campo(Campo::SettimanaleG4, TRY(field_f64(o, "g4"))));
+    in.g5 = TRY(controlla_campo(Campo::SettimanaleG5, TRY(field_f64(o, "g5"))));
+    in.g6 = TRY(controlla_campo(Campo::SettimanaleG6, TRY(field_f64(o, "g6"))));
+    in.g7 = TRY(controlla_campo(Campo::SettimanaleG7, TRY(field_f64(o, "g7"))));
     return in;
 }
 

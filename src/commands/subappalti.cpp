@@ -175,7 +175,9 @@ Result<JsonOut> cmd_delete_subappalto(CommandContext& ctx) {
 Result<JsonOut> cmd_set_voce_subappalto(CommandContext& ctx) {
     const std::string subappalto_id = TRY(arg_text(ctx, "subappaltoId"));
     const std::string riga_id = TRY(arg_text(ctx, "rigaId"));
-    const std::optional<double> quota = TRY(arg_opt_f64(ctx, "quotaPct"));
+    // A share outside 0–100 is a typing error: refused, never brought within the range unsaid.
+    const std::optional<double> quota =
+        TRY(controlla_campo(Campo::SubappaltoQuotaPct, TRY(arg_opt_f64(ctx, "quotaPct"))));
     DbLock lock(expect_db(ctx.app));
     // A share of a row an issued certificate paid is in that certificate's subcontractors'
     // section; the same share again changes nothing.
@@ -201,7 +203,7 @@ Result<JsonOut> cmd_set_voce_subappalto(CommandContext& ctx) {
     if (del_subappalto && della_riga && *del_subappalto != *della_riga)
         return fail(
             AppError::other("la lavorazione non appartiene a un computo di questo progetto"));
-    const double pct = quota_efficace(*quota);
+    const double pct = *quota;
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     const int cambiate = TRY(
         db::execute(lock.conn(),

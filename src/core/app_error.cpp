@@ -1,6 +1,7 @@
 #include "core/app_error.h"
 
 #include "core/json.h"
+#include "text/citazione.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -56,6 +57,30 @@ const Rule kRules[] = {
      "manca il permesso di scrivere in quella posizione: scegli un'altra cartella"},
 };
 
+// A refusal quotes what it refuses between « and », cut to `kCitazioneMassima` bytes by `cita`;
+// a quotation made without it (or a text quoted whole) is cut here, once, for every refusal: at
+// most that many bytes of the quoted text, at a character boundary, and "…". A quotation that
+// `cita` has cut already, its "…" included, is left as it is.
+std::string con_citazioni_brevi(std::string text) {
+    constexpr std::string_view kApre = "\u00AB";
+    constexpr std::string_view kChiude = "\u00BB";
+    constexpr std::size_t kGiaTagliata = kCitazioneMassima + std::string_view("…").size();
+    std::size_t da = 0;
+    while ((da = text.find(kApre, da)) != std::string::npos) {
+        const std::size_t inizio = da + kApre.size();
+        std::size_t fine = text.find(kChiude, inizio);
+        if (fine == std::string::npos) fine = text.size();
+        if (fine - inizio > kGiaTagliata) {
+            const std::string tagliata =
+                cita(std::string_view(text).substr(inizio, fine - inizio), kCitazioneMassima);
+            text.replace(inizio, fine - inizio, tagliata);
+            fine = inizio + tagliata.size();
+        }
+        da = fine;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string debug_app_error(const AppError& error) {
@@ -79,5 +104,5 @@ std::string map_app_error(AppError error) {
             if (text.find(pattern) != std::string::npos) return std::string(rule.message);
         }
     }
-    return text;
+    return con_citazioni_brevi(std::move(text));
 }

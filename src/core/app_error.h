@@ -69,5 +69,7 @@ std::string debug_app_error(const AppError& error);
 
 // The message with which the interface's call is rejected: the display text, unless it holds one
 // of four technical causes a user can act on (a duplicate, a busy archive, a full or failing
-// disk, a refused permission), which are replaced whole by a fixed Italian sentence.
+// disk, a refused permission), which are replaced whole by a fixed Italian sentence. Whatever
+// made it, a quotation between « and » longer than 200 bytes is cut there (`cita`), so no
+// refusal echoes a huge argument whole.
 std::string map_app_error(AppError error);

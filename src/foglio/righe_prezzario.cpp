@@ -96,7 +96,11 @@ std::optional<std::string> testo_cella_opzionale(const RigaFoglio& row,
     return std::string(trimmed);
 }
 
-std::expected<double, std::string> parse_prezzo(std::string_view text, std::string_view decimal) {
+namespace {
+
+// The number a cell's text writes, in the form `parse_prezzo` reads, whatever its size; none
+// when the text is no number.
+std::optional<double> numero_scritto(std::string_view text, std::string_view decimal) {
     std::string cleaned;
     cleaned.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -123,7 +127,13 @@ std::expected<double, std::string> parse_prezzo(std::string_view text, std::stri
             number += c;
         }
     }
-    const std::optional<double> value = read_decimal(number);
+    return read_decimal(number);
+}
+
+}  // namespace
+
+std::expected<double, std::string> parse_prezzo(std::string_view text, std::string_view decimal) {
+    const std::optional<double> value = numero_scritto(text, decimal);
     if (!value || !numero_da_file_valido(*value))
         return std::unexpected("prezzo non numerico: '" + cita(text) + "'");
     return *value;
@@ -408,16 +418,21 @@ VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
     v.capitolo = std::move(r.capitolo);
     v.introduzione = std::move(r.introduzione);
 
-    // A share that reads as a number outside 0–100 is a misread column or a typing error (the
-    // labour in an item cannot exceed its price): the row is refused, as with a bad price. A cell
-    // that reads as no number at all ("n.d.") still counts as no labour.
+    // A share that reads as a number outside 0–100 (once a fraction or an amount is made a
+    // share) is a misread column or a typing error (the labour in an item cannot exceed its
+    // price): the row is refused, as with a bad price; so is a number beyond what a file may
+    // hold, which is no share either. A cell that reads as no number at all ("n.d.") still counts
+    // as no labour.
     bool mdo_fuori_scala = false;
+    const auto prendi_mdo = [&](double letto) {
+        mdo_fuori_scala = !numero_da_file_valido(letto);
+        v.incidenza_mdo = mdo_fuori_scala ? 0.0 : letto;
+    };
     if (const auto* number = std::get_if<NumeroCella>(&r.mdo)) {
-        v.incidenza_mdo = numero_da_file_valido(*number) ? number->valore : 0.0;
-        mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
+        prendi_mdo(number->valore);
     } else if (const auto* text = std::get_if<std::string>(&r.mdo)) {
-        v.incidenza_mdo = parse_prezzo(*text, m.decimal).value_or(0.0);
-        mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
+        if (const std::optional<double> letto = numero_scritto(*text, m.decimal))
+            prendi_mdo(*letto);
     }
 
     // A text cell of blanks is as empty as an empty cell: its price is missing, not unreadable.
@@ -440,10 +455,9 @@ VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
     }
     if (m.mdo_frazione && !m.mdo_importo)
         v.incidenza_mdo = std::round(v.incidenza_mdo * 100.0 * 100.0) / 100.0;
-    if (m.mdo_importo && !v.error) {
+    if (m.mdo_importo && !v.error)
         v.incidenza_mdo = quota_mdo_da_importo(v.incidenza_mdo, v.prezzo);
-        mdo_fuori_scala = v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
-    }
+    mdo_fuori_scala = mdo_fuori_scala || v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
     if (!v.error && v.descrizione.empty()) v.error = "descrizione mancante";
     if (!v.error && mdo_fuori_scala)
         v.error = "incidenza manodopera fuori da 0–100: '" + cita(testo_cella(r.mdo)) + "'";

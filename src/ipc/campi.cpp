@@ -1,7 +1,6 @@
 #include "ipc/campi.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "i18n/i18n.h"
@@ -60,17 +59,6 @@ Result<std::optional<std::string>> controlla_mese(const std::optional<std::strin
     if (numero < 1 || numero > 12 || anno < kAnnoMinimo || anno > kAnnoMassimo)
         return fail(AppError::other(translate_fmt(Lingua::It, "comp.mese.nonValido", {cita(m)})));
     return mese;
-}
-
-Result<std::optional<double>> controlla_percentuale(const std::optional<double>& pct) {
-    if (!pct) return pct;
-    if (!std::isfinite(*pct) || *pct < 0 || *pct > 100) {
-        // The shortest form, as the number was written ("-1", "100.5").
-        char testo[32];
-        const auto fine = std::to_chars(testo, testo + sizeof testo, *pct).ptr;
-        return fail(fuori_intervallo(std::string(testo, fine), "0–100"));
-    }
-    return pct;
 }
 
 Result<std::string> controlla_nome_prezzario(std::string_view nome) {

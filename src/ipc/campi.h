@@ -2,7 +2,7 @@
 // own message (the interface's Italian text where it has one), so a value the page would refuse
 // is never stored by a command either.
 //
-// Owns: `controlla_anno`, `controlla_mese`, `controlla_percentuale`, `controlla_nome_prezzario`
+// Owns: `controlla_anno`, `controlla_mese`, `controlla_nome_prezzario`
 // (the ISTAT index is checked where it is stored, `save_indice_a_mano`).
 // Guarantees: (1) each refusal is an `AppError` of kind Other and quotes the refused value as
 // refusals quote (`cita`); (2) nothing is written: the caller checks before it takes the lock.
@@ -23,9 +23,6 @@ Result<std::optional<std::int64_t>> controlla_anno(const Json* value);
 // A month "YYYY-MM" with the month 01–12 and the year 1900–2100 (the years of dates), or none;
 // a blank text is none.
 Result<std::optional<std::string>> controlla_mese(const std::optional<std::string>& mese);
-
-// A percentage of an amount from 0 to 100, or none.
-Result<std::optional<double>> controlla_percentuale(const std::optional<double>& pct);
 
 // A price list's name: not empty once trimmed, at most 200 characters once trimmed; answers it
 // as given.

@@ -8,6 +8,7 @@
 #include "db/rows.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
+#include "ipc/campi.h"
 #include "ipc/rifiuti.h"
 #include "text/citazione.h"
 #include "text/iso_date.h"
@@ -67,6 +68,34 @@ constexpr RegolaCampo scelta(Campo c, std::string_view nome,
                              Archivio archivio = Archivio::Svuota) {
     return {c, nome, vuota ? Regola::SceltaOVuota : Regola::Scelta, valori, archivio};
 }
+constexpr RegolaCampo mese(Campo c, std::string_view nome) {
+    return {c, nome, Regola::MeseOVuoto, {}};
+}
+// A percentage of an amount: 0–100.
+constexpr RegolaCampo percentuale(Campo c, std::string_view nome) {
+    return {c, nome, Regola::Numero, {}, Archivio::Svuota, 0, 100};
+}
+constexpr RegolaCampo intero(Campo c, std::string_view nome, Intervallo intervallo) {
+    return {c,
+            nome,
+            Regola::Intero,
+            {},
+            Archivio::Svuota,
+            static_cast<double>(intervallo.minimo),
+            static_cast<double>(intervallo.massimo)};
+}
+// A quantity as typed: three decimals, within the limit of a stored number, or from 0 where it
+// counts pieces.
+constexpr RegolaCampo quantita(Campo c, std::string_view nome, bool positiva = false) {
+    return {c,
+            nome,
+            Regola::Numero,
+            {},
+            Archivio::Svuota,
+            positiva ? 0 : -kLimiteNumeroCampo,
+            kLimiteNumeroCampo,
+            kDecimaliQuantita};
+}
 
 // In the order of `Campo`: `regola_di` indexes it.
 constexpr std::array kRegole = {
@@ -102,6 +131,53 @@ constexpr std::array kRegole = {
     scelta(Campo::ProgettoMetodologia, "projects.metodologia_revisione", kMetodologie),
     scelta(Campo::ProgettoProfilo, "projects.profilo", kProfili),
     scelta(Campo::ProgettoStatus, "projects.status", kStati),
+    mese(Campo::ProgettoMeseAggiudicazione, "projects.mese_aggiudicazione"),
+    percentuale(Campo::AnalisiSpeseGeneraliPct, "analisi.spese_generali_pct"),
+    percentuale(Campo::AnalisiUtilePct, "analisi.utile_pct"),
+    percentuale(Campo::DetrazioneAliquota, "detrazione.aliquota"),
+    percentuale(Campo::FatturaIva, "fatture.iva"),
+    percentuale(Campo::PreventivoIva, "preventivi.iva"),
+    percentuale(Campo::PreventivoScontoPct, "preventivi.sconto_pct"),
+    percentuale(Campo::ProgettoAnticipazionePct, "projects.anticipazione_pct"),
+    percentuale(Campo::ProgettoIvaDefault, "projects.iva_default"),
+    percentuale(Campo::ProgettoRitenutaPct, "projects.ritenuta_pct"),
+    // The tender discount, kept with the decimals typed (12.345 % stays 12.345 %).
+    {Campo::ProgettoRibassoPct, "projects.ribasso_pct", Regola::Numero, {}, Archivio::Svuota, 0, 100,
+     5},
+    percentuale(Campo::QeSommaIvaPct, "qe_somme.iva_pct"),
+    percentuale(Campo::RigaIncidenzaMdo, "righe_computo.incidenza_mdo"),
+    percentuale(Campo::RigaIva, "righe_computo.iva"),
+    percentuale(Campo::RigaQuotaRifiuti, "righe_computo.quota_rifiuti"),
+    percentuale(Campo::SubappaltoQuotaPct, "subappalto_voci.quota_pct"),
+    percentuale(Campo::VocePrezzoIncidenzaMdo, "voci_prezzo.incidenza_mdo"),
+    intero(Campo::AttoProGiorniChiesti, "dl_atti.pro_giorni_chiesti", kGiorni),
+    intero(Campo::AttoProGiorniConcessi, "dl_atti.pro_giorni_concessi", kGiorni),
+    intero(Campo::CertificatoGiorniContratto, "certificati.giorni_contratto", kGiorni),
+    intero(Campo::CertificatoGiorniProroga, "certificati.giorni_proroga", kGiorni),
+    intero(Campo::CertificatoGiorniSospensione, "certificati.giorni_sospensione", kGiorni),
+    intero(Campo::CronoDurataGg, "crono_righe.durata_gg", kGiorni),
+    intero(Campo::CronoScartoGg, "crono_righe.scarto_gg", kGiorni),
+    intero(Campo::CronoTempoUtileGg, "cronoprogrammi.tempo_utile_gg", kGiorni),
+    intero(Campo::DetrazioneAnno, "detrazione.anno", kAnno),
+    intero(Campo::DetrazioneRate, "detrazione.rate", kConteggio),
+    intero(Campo::FerroDiametro, "ferri_voci.diametro", kMisuraPositiva),
+    intero(Campo::GiornaleOperaiN, "giornale_giorni.operai_n", kConteggio),
+    intero(Campo::PrezzarioAnno, "prezzari.anno", kAnno),
+    intero(Campo::PreventivoValiditaGiorni, "preventivi.validita_giorni", kGiorni),
+    quantita(Campo::ComponenteQuantita, "analisi_componenti.quantita"),
+    quantita(Campo::EconomiaQty, "voci_economia.qty"),
+    quantita(Campo::FerroNumero, "ferri_voci.numero", true),
+    quantita(Campo::FerroDim1, "ferri_voci.dim1"),
+    quantita(Campo::FerroDim2, "ferri_voci.dim2"),
+    quantita(Campo::FerroDim3, "ferri_voci.dim3"),
+    quantita(Campo::PreventivoVoceQty, "preventivo_voci.qty"),
+    quantita(Campo::SettimanaleG1, "liste_settimanali_righe.g1"),
+    quantita(Campo::SettimanaleG2, "liste_settimanali_righe.g2"),
+    quantita(Campo::SettimanaleG3, "liste_settimanali_righe.g3"),
+    quantita(Campo::SettimanaleG4, "liste_settimanali_righe.g4"),
+    quantita(Campo::SettimanaleG5, "liste_settimanali_righe.g5"),
+    quantita(Campo::SettimanaleG6, "liste_settimanali_righe.g6"),
+    quantita(Campo::SettimanaleG7, "liste_settimanali_righe.g7"),
 };
 
 constexpr bool in_ordine() {
@@ -110,19 +186,10 @@ constexpr bool in_ordine() {
     return true;
 }
 static_assert(in_ordine(), "the table follows the order of Campo");
-static_assert(kRegole.size() == static_cast<std::size_t>(Campo::ProgettoStatus) + 1);
+static_assert(kRegole.size() == static_cast<std::size_t>(Campo::SettimanaleG7) + 1);
 
 AppError rifiuto(std::string_view chiave, std::initializer_list<std::string> argomenti) {
     return AppError::other(translate_fmt(Lingua::It, chiave, argomenti));
-}
-
-std::string elenco(std::span<const std::string_view> valori) {
-    std::string out;
-    for (std::string_view v : valori) {
-        if (!out.empty()) out += ", ";
-        out += v;
-    }
-    return out;
 }
 
 Status controlla_data(std::string_view testo) {
@@ -135,11 +202,42 @@ Status controlla_data(std::string_view testo) {
     return {};
 }
 
+// A bound of a range as a refusal writes it: the limit of a stored number as "10¹⁵".
+std::string testo_limite(double limite) {
+    if (limite == kLimiteNumeroCampo) return "10¹⁵";
+    if (limite == -kLimiteNumeroCampo) return "-10¹⁵";
+    char testo[32];
+    const auto fine = std::to_chars(testo, testo + sizeof testo, limite).ptr;
+    return std::string(testo, fine);
+}
+
+std::string testo_intervallo(const RegolaCampo& r) {
+    if (r.minimo == -kLimiteNumeroCampo && r.massimo == kLimiteNumeroCampo) return "±10¹⁵";
+    return testo_limite(r.minimo) + "–" + testo_limite(r.massimo);
+}
+
+// The range of a number field (`Numero`, `Intero`); `testo` is the number as it was written.
+Status controlla_intervallo(const RegolaCampo& r, double n, const std::string& testo) {
+    if (n >= r.minimo && n <= r.massimo) return {};
+    return fail(rifiuto("com.numeroFuoriIntervallo", {cita(testo), testo_intervallo(r)}));
+}
+
+// The shortest writing of `n`, as the number was typed ("-1", "100.5", "1e+16").
+std::string testo_numero(double n) {
+    char testo[32];
+    const auto fine = std::to_chars(testo, testo + sizeof testo, n).ptr;
+    return std::string(testo, fine);
+}
+
 Status controlla_valore(const RegolaCampo& r, std::string_view testo) {
     if (r.regola == Regola::Data || r.regola == Regola::DataOVuota) return controlla_data(testo);
+    if (r.regola == Regola::MeseOVuoto) {
+        TRY(controlla_mese(std::string(testo)));
+        return {};
+    }
     for (std::string_view v : r.valori)
         if (v == testo) return {};
-    return fail(rifiuto("com.valoreNonAmmesso", {cita(testo), elenco(r.valori)}));
+    return fail(rifiuto("com.valoreNonAmmesso", {cita(testo)}));
 }
 
 }  // namespace
@@ -163,9 +261,17 @@ const RegolaCampo* regola_colonna(std::string_view tabella, std::string_view col
 }
 
 std::optional<std::string> rifiuto_da_archivio(const RegolaCampo& r, const Json& valore) {
+    if (r.regola == Regola::Numero || r.regola == Regola::Intero) {
+        if (!valore.is_number()) return std::nullopt;  // null, or the column's wrong type
+        const double n = valore.get<double>();
+        const std::string testo = valore.is_number_float() ? testo_numero(n) : valore.dump();
+        if (Status ok = controlla_intervallo(r, n, testo); !ok) return std::move(ok).error().cause;
+        return std::nullopt;
+    }
     if (!valore.is_string()) return std::nullopt;  // null, or the column's wrong type
     const std::string& testo = valore.get_ref<const std::string&>();
-    const bool vuota_ammessa = r.regola == Regola::DataOVuota || r.regola == Regola::SceltaOVuota;
+    const bool vuota_ammessa = r.regola == Regola::DataOVuota || r.regola == Regola::SceltaOVuota ||
+                               r.regola == Regola::MeseOVuoto;
     if (vuota_ammessa && trim_white_space(testo).empty()) return std::nullopt;
     if (Status ok = controlla_valore(r, testo); !ok) return std::move(ok).error().cause;
     return std::nullopt;
@@ -173,7 +279,8 @@ std::optional<std::string> rifiuto_da_archivio(const RegolaCampo& r, const Json&
 
 Result<std::optional<std::string>> controlla_campo(Campo campo, std::optional<std::string> valore) {
     const RegolaCampo& r = regola_di(campo);
-    const bool vuota_ammessa = r.regola == Regola::DataOVuota || r.regola == Regola::SceltaOVuota;
+    const bool vuota_ammessa = r.regola == Regola::DataOVuota || r.regola == Regola::SceltaOVuota ||
+                               r.regola == Regola::MeseOVuoto;
     if (vuota_ammessa && (!valore || trim_white_space(*valore).empty()))
         return std::optional<std::string>();
     TRY(controlla_valore(r, valore ? std::string_view(*valore) : std::string_view()));
@@ -183,6 +290,23 @@ Result<std::optional<std::string>> controlla_campo(Campo campo, std::optional<st
 Result<std::string> controlla_campo(Campo campo, std::string valore) {
     TRY(controlla_valore(regola_di(campo), valore));
     return valore;
+}
+
+Result<double> controlla_campo(Campo campo, double valore) {
+    const RegolaCampo& r = regola_di(campo);
+    TRY(controlla_intervallo(r, valore, testo_numero(valore)));
+    if (r.decimali != kDecimaliLiberi) TRY(controlla_decimali(valore, r.decimali));
+    return valore;
+}
+
+Result<std::optional<double>> controlla_campo(Campo campo, std::optional<double> valore) {
+    if (!valore) return valore;
+    return std::optional<double>(TRY(controlla_campo(campo, *valore)));
+}
+
+Intervallo intervallo_di(Campo campo) {
+    const RegolaCampo& r = regola_di(campo);
+    return {static_cast<std::int64_t>(r.minimo), static_cast<std::int64_t>(r.massimo)};
 }
 
 Status controlla_numero(const Json& value) {

@@ -1,16 +1,20 @@
 // The rule of every field a command stores that is more than its JSON type: dates, choices,
+// months, the ranges and decimals of numbers (percentages, days, counts, years, quantities),
 // links to another record and the bound of numbers. One table names the fields and their rule;
-// the commands check each field through it before they write anything.
+// the commands check each field through it before they write anything, and what a project
+// backup or a safety copy brings back is checked through the same table.
 //
-// Owns: `Campo` and the table (`regole_campi`), `controlla_campo`, `controlla_numero`,
-// `controlla_collegamento`, `kLimiteNumeroCampo`, and the refusals made here.
+// Owns: `Campo` and the table (`regole_campi`), `controlla_campo`, `intervallo_di`,
+// `controlla_numero`, `controlla_collegamento`, `kLimiteNumeroCampo`, and the refusals made here.
 // Guarantees: (1) a date field holds a calendar day "YYYY-MM-DD" of a year from 1900 to 2100, or
 // null where the field may be empty (a blank text there is null); (2) a choice field holds one
-// of its values, exactly; (3) a number is at most 10^15 in absolute value, the bound every
-// number read from a file has and the one a safety copy's restore applies, so a stored number
-// never makes a copy unrestorable; (4) each refusal is an `AppError` of kind Other whose text
-// `rifiuto_noto` recognises, quoting the refused value as refusals quote (`cita`); (5) nothing
-// is written: the callers check before they change anything.
+// of its values, exactly, and a month field a month "YYYY-MM" of those years; (3) a number
+// field holds a number within its range and, as typed, with at most its decimals; any number
+// is at most 10^15 in absolute value, the bound every number read from a file has and the one
+// a safety copy's restore applies, so a stored number never makes a copy unrestorable; (4) each
+// refusal is an `AppError` of kind Other whose text `rifiuto_noto` recognises, quoting the refused
+// value as refusals quote (`cita`); (5) nothing is written: the callers check before they change
+// anything.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +49,8 @@ inline constexpr Intervallo kGiorni{-36'525, 36'525};
 inline constexpr Intervallo kConteggio{-1'000'000, 1'000'000};
 // A year, as dates have it.
 inline constexpr Intervallo kAnno{1900, 2100};
+// A size or a number of pieces that cannot be negative (a rebar's diameter in millimetres).
+inline constexpr Intervallo kMisuraPositiva{0, 1'000'000};
 
 enum class Campo {
     // Dates.
@@ -79,14 +85,69 @@ enum class Campo {
     ProgettoMetodologia,
     ProgettoProfilo,
     ProgettoStatus,
+    // A month "YYYY-MM".
+    ProgettoMeseAggiudicazione,
+    // Percentages of an amount, 0–100.
+    AnalisiSpeseGeneraliPct,
+    AnalisiUtilePct,
+    DetrazioneAliquota,
+    FatturaIva,
+    PreventivoIva,
+    PreventivoScontoPct,
+    ProgettoAnticipazionePct,
+    ProgettoIvaDefault,
+    ProgettoRitenutaPct,
+    ProgettoRibassoPct,
+    QeSommaIvaPct,
+    RigaIncidenzaMdo,
+    RigaIva,
+    RigaQuotaRifiuti,
+    SubappaltoQuotaPct,
+    VocePrezzoIncidenzaMdo,
+    // Whole numbers: days, counts, sizes and years.
+    AttoProGiorniChiesti,
+    AttoProGiorniConcessi,
+    CertificatoGiorniContratto,
+    CertificatoGiorniProroga,
+    CertificatoGiorniSospensione,
+    CronoDurataGg,
+    CronoScartoGg,
+    CronoTempoUtileGg,
+    DetrazioneAnno,
+    DetrazioneRate,
+    FerroDiametro,
+    GiornaleOperaiN,
+    PrezzarioAnno,
+    PreventivoValiditaGiorni,
+    // Quantities typed by the user: three decimals (a number of bars cannot be negative).
+    ComponenteQuantita,
+    EconomiaQty,
+    FerroNumero,
+    FerroDim1,
+    FerroDim2,
+    FerroDim3,
+    PreventivoVoceQty,
+    SettimanaleG1,
+    SettimanaleG2,
+    SettimanaleG3,
+    SettimanaleG4,
+    SettimanaleG5,
+    SettimanaleG6,
+    SettimanaleG7,
 };
 
 enum class Regola {
-    Data,         // a calendar day, required
-    DataOVuota,   // a calendar day, or null
-    Scelta,       // one of `valori`, required
-    SceltaOVuota  // one of `valori`, or null
+    Data,          // a calendar day, required
+    DataOVuota,    // a calendar day, or null
+    Scelta,        // one of `valori`, required
+    SceltaOVuota,  // one of `valori`, or null
+    MeseOVuoto,    // a month "YYYY-MM" of a year dates may have, or null
+    Numero,        // a number from `minimo` to `massimo` with at most `decimali` decimals
+    Intero,        // a whole number from `minimo` to `massimo`
 };
+
+// Any number of decimals.
+inline constexpr std::uint32_t kDecimaliLiberi = 0xFFFFFFFF;
 
 // What becomes of a record that an archive (a project backup, a safety copy) brings back with a
 // value its field's rule refuses: the field is left empty (null, or the column's default), or,
@@ -100,6 +161,10 @@ struct RegolaCampo {
     Regola regola;
     std::span<const std::string_view> valori;  // the choices; empty for a date
     Archivio archivio = Archivio::Svuota;
+    // The range and the decimals of a number (`Numero`, `Intero`).
+    double minimo = 0;
+    double massimo = 0;
+    std::uint32_t decimali = kDecimaliLiberi;
 };
 
 // The whole table, one entry per `Campo`, in the order of the enumeration.
@@ -110,9 +175,23 @@ const RegolaCampo& regola_di(Campo campo);
 const RegolaCampo* regola_colonna(std::string_view tabella, std::string_view colonna);
 
 // Why `valore`, read from an archive for a field with rule `r`, is not kept: none when it passes
-// (a string the rule accepts; null, or a blank text in a field that may be empty, which are the
-// columns' own business); otherwise the refusal's text, as the command would word it.
+// (a string, or a number, the rule accepts; null, or a blank text in a field that may be empty,
+// and a value of the column's wrong type, which are the columns' own business); otherwise the
+// refusal's text, as the command would word it. Of a number only the range is looked at: a
+// figure the program worked out (a quantity summed, converted or imported) may carry more
+// decimals than a user types, and it is kept.
 std::optional<std::string> rifiuto_da_archivio(const RegolaCampo& r, const Json& valore);
+
+// The value to store for the number field `campo` (`Regola::Numero`): `valore` when it lies
+// within the field's range and has at most its decimals; otherwise the refusal "«N» è fuori
+// dall’intervallo ammesso (MIN–MAX)…" (key "com.numeroFuoriIntervallo") or "«N» ha più di D
+// decimali…" (key "com.numeroDecimali"), as the page's field refuses it.
+Result<double> controlla_campo(Campo campo, double valore);
+Result<std::optional<double>> controlla_campo(Campo campo, std::optional<double> valore);
+
+// The range of the whole-number field `campo` (`Regola::Intero`), for the argument readers
+// (`field_i64`, `arg_i64`), which refuse a number outside it with "com.numeroFuoriIntervallo".
+Intervallo intervallo_di(Campo campo);
 
 // The value to store for `campo`: `valore` when it satisfies the field's rule (a blank text in a
 // field that may be empty becomes null), the field's refusal otherwise.

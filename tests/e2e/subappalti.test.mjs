@@ -118,13 +118,14 @@ describe('subcontracts tab', { timeout: 300_000 }, () => {
       await page.locator('.avviso-warn', { hasText: testo('sub.c12.tit', euro(120)) }).waitFor();
       assert.deepEqual((await ipc(server, 'voci_di_subappalto', { subappaltoId: s.id })).map((v) => v[1]), [40]);
 
-      // Above 100 the program keeps 100, and the field shows what it keeps, as the summary counts.
+      // Above 100 the field refuses, as the program does: the quota stays what it was.
       await riga.locator('input').click();
       await riga.locator('input').fill('150');
       await riga.locator('input').press('Enter');
-      await page.locator('.sub-totale-grande').getByText(euro(300)).waitFor();
-      await attendiChe(() => riga.locator('input').inputValue(), (v) => v === '100', 'the field shows the stored quota');
-      assert.deepEqual((await ipc(server, 'voci_di_subappalto', { subappaltoId: s.id })).map((v) => v[1]), [100]);
+      await page.getByText(testo('com.numeroFuoriIntervallo', '150', '0–100')).waitFor();
+      await attendiChe(() => riga.locator('input').inputValue(), (v) => v === '40', 'the field shows the stored quota');
+      await page.locator('.sub-totale-grande').getByText(euro(120)).waitFor();
+      assert.deepEqual((await ipc(server, 'voci_di_subappalto', { subappaltoId: s.id })).map((v) => v[1]), [40]);
 
       await riga.locator('input').click();
       await riga.locator('input').fill('0');

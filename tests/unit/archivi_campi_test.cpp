@@ -9,6 +9,7 @@
 
 #include "command_test_support.h"
 #include "file_test_support.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -20,11 +21,12 @@ using filetest::write_file;
 struct CampoArchiviato {
     const char* tabella;
     const char* colonna;
-    const char* valore;   // what an older or a hand-made file holds
-    const char* risulta;  // the column afterwards; null when the record is not taken
+    Json valore;              // what an older or a hand-made file holds
+    const char* risulta;      // the column afterwards; null when the record is not taken
+    bool solo_copia = false;  // a table of the price lists, which only a safety copy holds
 };
 
-constexpr CampoArchiviato kCampi[] = {
+const CampoArchiviato kCampi[] = {
     {"certificati", "data", "2026-02-30", "NULL"},
     {"certificati", "data_ultimazione", "0000-00-00", "NULL"},
     {"certificati", "tipo", "inventato", nullptr},
@@ -34,6 +36,17 @@ constexpr CampoArchiviato kCampi[] = {
     {"liste_settimanali", "data_inizio", "2026-02-30", nullptr},
     {"projects", "status", "chiuso", "bozza"},
     {"projects", "avvio_procedura", "9999-12-31", "NULL"},
+    // The ranges of numbers: percentages, days, counts, years, months.
+    {"projects", "anticipazione_pct", 250.0, "0.0"},
+    {"projects", "ritenuta_pct", -50.0, "NULL"},
+    {"projects", "mese_aggiudicazione", "2026-13", "NULL"},
+    {"certificati", "giorni_contratto", 1'000'000'000'000LL, "0"},
+    {"giornale_giorni", "operai_n", -1'000'001LL, "0"},
+    {"preventivi", "validita_giorni", 1'000'000'000'000LL, "30"},
+    {"qe_somme", "iva_pct", 250.0, "NULL"},
+    {"detrazione", "anno", 99999LL, "0"},
+    {"detrazione", "aliquota", 1e12, "0.0"},
+    {"analisi", "spese_generali_pct", 1e12, "0.0", true},
 };
 
 struct Fixture {
@@ -49,17 +62,37 @@ struct Fixture {
             b.ok_json("create_lista_settimanale",
                       Json{{"projectId", p}, {"dataInizio", "2026-03-02"}}.dump())["id"];
         b.ok("create_riga_settimanale", Json{{"listaId", lista}, {"tipo", "operaio"}}.dump());
+        b.ok("create_preventivo", Json{{"projectId", p}}.dump());
+        b.ok("create_qe_somma",
+             Json{{"projectId", p}, {"descrizione", "Imprevisti"}, {"importo", 100}, {"ivaPct", 22}}
+                 .dump());
+        b.ok("set_dati_detrazione", Json{{"projectId", p},
+                                         {"input",
+                                          {{"bonus", "det.bonus.ristrutturazione"},
+                                           {"anno", 2026},
+                                           {"aliquota", 50},
+                                           {"massimale", 96000},
+                                           {"rate", 10},
+                                           {"conIva", true},
+                                           {"tecnico", ""},
+                                           {"albo", ""},
+                                           {"note", ""}}}}
+                                        .dump());
+        b.ok("create_analisi", R"({"input":{"nome":"A","um":"m","speseGeneraliPct":15}})");
     }
 
     // The column of the project's record of `tabella` ("NULL" for null), or none when it has
     // no record there.
     std::optional<std::string> valore(const CampoArchiviato& c, const std::string& progetto) {
-        const std::string chiave = std::string(c.tabella) == "projects" ? "id" : "project_id";
-        if (b.query_int("SELECT COUNT(*) FROM " + std::string(c.tabella) + " WHERE " + chiave +
-                        "='" + progetto + "'") == 0)
+        const std::string tabella = c.tabella;
+        // The price lists' analysis is the only one.
+        const std::string dove = tabella == "analisi"    ? "1"
+                                 : tabella == "projects" ? "id='" + progetto + "'"
+                                                         : "project_id='" + progetto + "'";
+        if (b.query_int("SELECT COUNT(*) FROM " + tabella + " WHERE " + dove) == 0)
             return std::nullopt;
         return b.query_text("SELECT ifnull(" + std::string(c.colonna) + ", 'NULL') FROM " +
-                            c.tabella + " WHERE " + chiave + "='" + progetto + "'");
+                            tabella + " WHERE " + dove);
     }
 
     long long righe_settimanali(const std::string& progetto) {
@@ -70,7 +103,7 @@ struct Fixture {
     }
 
     void controlla(const CampoArchiviato& c, const Json& risposta, const std::string& progetto) {
-        SCOPED_TRACE(std::string(c.tabella) + "." + c.colonna + " = " + c.valore);
+        SCOPED_TRACE(std::string(c.tabella) + "." + c.colonna + " = " + c.valore.dump());
         const std::string atteso =
             "tabella " + std::string(c.tabella) + ", campo " + c.colonna + ", riga 1: ";
         ASSERT_TRUE(risposta.contains("avvisi")) << risposta.dump();
@@ -97,12 +130,28 @@ void riporta_ogni_campo(Fixture& f, const fs::path& file, const char* membro, co
                         const std::function<std::string(const Json&)>& progetto) {
     const Json originale = Json::parse(read_file(file));
     for (const CampoArchiviato& c : kCampi) {
+        if (c.solo_copia && std::string(membro) != "tabelle") continue;
         Json modificato = originale;
         modificato[membro][c.tabella][0][c.colonna] = c.valore;
         const fs::path percorso = f.b.dir / ("m" + file.extension().string());
         write_file(percorso, modificato.dump());
         const Json risposta = f.b.ok_json(comando, Json{{argomento, percorso}}.dump());
         f.controlla(c, risposta, progetto(risposta));
+    }
+}
+
+// A rule whose name misses its column would hold for the commands and never for the archives.
+TEST(ArchiviCampi, EveryRuleNamesAStoredColumn) {
+    Backend b;
+    for (const RegolaCampo& r : regole_campi()) {
+        const std::string nome(r.nome);
+        if (nome == "regime_revisione.avvio") continue;  // a command's argument, never stored
+        const std::size_t punto = nome.find('.');
+        ASSERT_NE(punto, std::string::npos) << nome;
+        EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM pragma_table_info('" + nome.substr(0, punto) +
+                              "') WHERE name='" + nome.substr(punto + 1) + "'"),
+                  1)
+            << nome;
     }
 }
 

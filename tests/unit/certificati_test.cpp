@@ -125,9 +125,7 @@ TEST(Certificati, UpdateStoresAsGivenAndRefusesBadInput) {
         std::string errore;
     } fuori_regola[] = {
         {{{"data", "10/01/2025"}}, "errore: data non valida: «10/01/2025»"},
-        {{{"tipo", "Ultimazione"}},
-         "errore: «Ultimazione» non è tra i valori ammessi: ultimazione, regolare_esecuzione, "
-         "consistenza_risoluzione, consistenza_recesso, consistenza_consegna"},
+        {{{"tipo", "Ultimazione"}}, "errore: «Ultimazione» non è tra i valori ammessi"},
         {{{"giorniProroga", 9223372036854775807LL}},
          "errore: «9223372036854775807» è fuori dall’intervallo ammesso (±10¹⁵): il campo torna "
          "al valore precedente"},

@@ -48,7 +48,7 @@ TEST(FerriCommands, ListsRowsPositionsAndRefusals) {
     const std::string lista = a["id"];
     const std::string r0 = crea_voce_ferro(b, lista, voce_ferro("ferro", "Staffe", 10, 12, 3));
     const std::string r1 =
-        crea_voce_ferro(b, lista, voce_ferro("volume", "Getto", 2, -5, 1.5, 0.3, 0.5));
+        crea_voce_ferro(b, lista, voce_ferro("volume", "Getto", 2, 0, 1.5, 0.3, 0.5));
     crea_voce_ferro(b, lista, voce_ferro("ferro", "", 1, 8, 1));
     b.ok("delete_ferro_voce", Json{{"id", r1}}.dump());
     const Json r3 =
@@ -67,11 +67,11 @@ TEST(FerriCommands, ListsRowsPositionsAndRefusals) {
     b.ok("update_ferro_voce", Json{{"id", r0},
                                    {
                                        "input",
-                                       voce_ferro("ferro", "Staffe Ø8", 4, -5, 2),
+                                       voce_ferro("ferro", "Staffe Ø8", 4, 8, 2),
                                    },
                                    {"altro", 1}}
                                   .dump());
-    EXPECT_EQ(b.ok_json("list_ferri_voci", Json{{"listaId", lista}}.dump())[0]["diametro"], -5);
+    EXPECT_EQ(b.ok_json("list_ferri_voci", Json{{"listaId", lista}}.dump())[0]["diametro"], 8);
     for (const auto& [cmd, args] : std::vector<std::pair<std::string, Json>>{
              {"update_ferri_lista", {{"id", "x"}, {"titolo", "t"}}},
              {"delete_ferri_lista", {{"id", "x"}}},
@@ -119,14 +119,15 @@ struct FerriDoc : ::testing::Test {
                          "Barre longitudinali della trave principale del solaio di copertura", 10,
                          12, 3),
               voce_ferro("ferro", "Corte", 4, 12, 3.5), voce_ferro("ferro", "Nulla", 1, 0, 2),
-              voce_ferro("ferro", "Negativa", 1, -8, 2),
+              voce_ferro("ferro", "Negativa", 1, 8, 2),
               voce_ferro("volume", "Getto", 2, 0, 1.5, 0.3, 0.5),
               voce_ferro("FERRO", "Maiuscolo", 1, 12, 1, 2, 3)})
             crea_voce_ferro(b, lista, v);
+        // A negative diameter, which the commands refuse, as an older archive may hold it.
+        b.exec("UPDATE ferri_voci SET diametro=-8 WHERE descrizione='Negativa'");
         tre = b.ok_json("create_ferri_lista", R"({"projectId":"p","titolo":"Tre"})")["id"];
         // Three bars of 0.333 kg: Ø 1 × 54.009… m each.
-        for (int i = 0; i < 3; ++i)
-            crea_voce_ferro(b, tre, voce_ferro("ferro", "b", 1, 1, 0.333 * 162.19));
+        for (int i = 0; i < 3; ++i) crea_voce_ferro(b, tre, voce_ferro("ferro", "b", 1, 1, 54.009));
         vuota = b.ok_json("create_ferri_lista", R"({"projectId":"p","titolo":"Vuota"})")["id"];
     }
     std::string args(const std::string& id, const std::filesystem::path& out) {

@@ -96,7 +96,7 @@ TEST_F(Preventivi, UpdateWritesTheWholeHeadAndNormalisesThePlace) {
         {{{"sedeConclusione", "altrove"}}, "sedeConclusione", ""},
         {{{"sedeConclusione", "fuori"}, {"inizioAnticipato", true}}, "inizioAnticipato", true},
         {{{"sedeConclusione", ""}, {"inizioAnticipato", true}}, "inizioAnticipato", true},
-        {{{"scontoPct", 150}, {"validitaGiorni", -4}}, "scontoPct", 150.0},
+        {{{"scontoPct", 100}, {"validitaGiorni", -4}}, "scontoPct", 100.0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(b.ok("update_preventivo", Json{{"id", id}, {"input", c.input}}.dump()), "null");

@@ -625,13 +625,15 @@ TEST(ImportCommit, LabourSharesOutsideTheHundredAreErrorsOfTheirRows) {
                                     "M.5;Sconto;3;-5\n"
                                     "M.6;Eccesso;4;100,5\n"
                                     "M.7;Fornitura;6;0\n"
-                                    "M.8;;7;250\n");  // a missing description is the first error
+                                    "M.8;;7;250\n"  // a missing description is the first error
+                                    "M.9;Oltre ogni limite;12,50;1e16\n"
+                                    "M.10;Cifre a non finire;12,50;10000000000000000\n");
     const Json mapping = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},
                           {"colPrezzo", 2},  {"colMdo", 3},    {"decimal", ","}};
     const Json a = f.b.ok_json("import_analyze", Json{{"path", path}, {"mapping", mapping}}.dump());
-    EXPECT_EQ(a["total"], 8);
+    EXPECT_EQ(a["total"], 10);
     EXPECT_EQ(a["valid"], 4);
-    EXPECT_EQ(a["invalid"], 4);
+    EXPECT_EQ(a["invalid"], 6);
     const struct {
         const char* codice;
         Json error;
@@ -644,6 +646,9 @@ TEST(ImportCommit, LabourSharesOutsideTheHundredAreErrorsOfTheirRows) {
         {"M.6", "incidenza manodopera fuori da 0–100: '100,5'"},
         {"M.7", nullptr},
         {"M.8", "descrizione mancante"},
+        // Beyond any number a file may hold: no share either, never taken as no labour.
+        {"M.9", "incidenza manodopera fuori da 0–100: '1e16'"},
+        {"M.10", "incidenza manodopera fuori da 0–100: '10000000000000000'"},
     };
     ASSERT_EQ(a["sample"].size(), std::size(attesi));
     for (std::size_t i = 0; i < std::size(attesi); ++i) {

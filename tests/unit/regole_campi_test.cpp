@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/front/shell_services.h"
 #include "command_test_support.h"
+#include "db/rows.h"
 #include "env_test_support.h"
 #include "ipc/regole_campi.h"
 
@@ -26,7 +30,8 @@ using cmdtest::Backend;
 struct Archivio {
     Backend b;
     std::string p, q, c, d, r, s;
-    Json certificato, atto, fattura, giorno, preventivo, subappalto, progetto, voce_eco, riga_sett;
+    Json certificato, atto, fattura, giorno, preventivo, subappalto, progetto, voce_eco, riga_sett,
+        ferro;
     std::string sal, prezzario, lista_sett, lista_eco, lista_ferri, analisi, riparto, unita_q;
 
     Archivio() {
@@ -59,6 +64,16 @@ struct Archivio {
                       Json{{"listaId", lista_eco}, {"input", voce_economia("nolo", 1)}}.dump());
         lista_ferri =
             b.ok_json("create_ferri_lista", Json{{"projectId", p}, {"titolo", "T"}}.dump())["id"];
+        ferro = b.ok_json("create_ferro_voce", Json{{"listaId", lista_ferri},
+                                                    {"input",
+                                                     {{"tipo", "ferro"},
+                                                      {"descrizione", "Staffe"},
+                                                      {"numero", 10},
+                                                      {"diametro", 12},
+                                                      {"dim1", 1.5},
+                                                      {"dim2", 0},
+                                                      {"dim3", 0}}}}
+                                                   .dump());
         analisi = b.ok_json("create_analisi", R"({"input":{"nome":"A","um":"m"}})")["id"];
         riparto = b.ok_json("create_riparto", Json{{"projectId", p}}.dump())["id"];
         unita_q = b.ok_json("create_unita", Json{{"projectId", q}}.dump())["id"];
@@ -342,8 +357,7 @@ TEST(RegoleCampi, EveryChoiceFieldTakesOnlyItsValues) {
         EXPECT_TRUE(risposta.ok) << caso.nome << ": " << risposta.body;
     }
     EXPECT_EQ(a.b.error("create_certificato", Json{{"projectId", a.p}, {"tipo", "x"}}.dump()),
-              "errore: «x» non è tra i valori ammessi: ultimazione, regolare_esecuzione, "
-              "consistenza_risoluzione, consistenza_recesso, consistenza_consegna");
+              "errore: «x» non è tra i valori ammessi");
 }
 
 TEST(RegoleCampi, NumbersBeyondTenToTheFifteenAreRefusedAndNothingIsStored) {
@@ -522,7 +536,7 @@ TEST(RegoleCampi, DerivedValuesAndNumbersOfAKindAreRefusedBeyondTheirBound) {
         {"crono_riga", riga_crono(5, -enorme), "com.numeroFuoriIntervallo", riga_crono(5, -36525)},
         {"crono_ripartisci", ripartisci(enorme), "com.numeroFuoriIntervallo", ripartisci(36525)},
         {"update_certificato", certificato(36526), "com.numeroFuoriIntervallo", certificato(36525)},
-        // The percentage of a deduction (a subcontract's quota is brought within 0–100 as stored).
+        // The percentage of a deduction.
         {"set_dati_detrazione", detrazione(1e15), "com.numeroFuoriIntervallo", detrazione(100)},
         {"set_dati_detrazione", detrazione(-5), "com.numeroFuoriIntervallo", detrazione(0)},
         // An award month has a year dates may have.
@@ -551,6 +565,93 @@ TEST(RegoleCampi, DerivedValuesAndNumbersOfAKindAreRefusedBeyondTheirBound) {
     EXPECT_EQ(riga.chiave, "com.analisiOltreLimite") << riga.body;
     EXPECT_EQ(riga.argomenti.front(), "A");
     EXPECT_EQ(a.cambiamenti(), prima);
+}
+
+// Every command that stores a quantity, a percentage or a count holds its field's rule: three
+// decimals for a quantity, 0–100 for a percentage, no negative size or number of bars. Refused
+// with the field's message and nothing stored (never brought within the range unsaid); the
+// value the field takes is stored as given.
+TEST(RegoleCampi, QuantitiesPercentagesAndCountsHoldTheirFieldsRule) {
+    Archivio a;
+    const std::string preventivo = a.preventivo["id"];
+    const auto voce_preventivo = [&](const Json& qty) {
+        return Json{{"preventivoId", preventivo}, {"input", {{"descrizione", "V"}, {"qty", qty}}}};
+    };
+    const auto voce_economia = [&](const Json& qty) {
+        return Json{{"listaId", a.lista_eco}, {"input", Archivio::voce_economia("nolo", qty)}};
+    };
+    const auto componente = [&](const Json& quantita) {
+        return Json{
+            {"analisiId", a.analisi},
+            {"input", {{"descrizione", "Calce"}, {"quantita", quantita}, {"prezzoUnitario", 2}}}};
+    };
+    const auto ferro = [&](const char* campo, const Json& v) {
+        return Json{{"id", a.ferro["id"]}, {"input", Archivio::con(a.ferro, campo, v)}};
+    };
+    const auto settimanale = [&](const Json& ore) {
+        return Json{{"id", a.riga_sett["id"]}, {"input", Archivio::con(a.riga_sett, "g1", ore)}};
+    };
+    const auto somma = [&](const Json& iva) {
+        return Json{
+            {"projectId", a.p}, {"descrizione", "Imprevisti"}, {"importo", 10}, {"ivaPct", iva}};
+    };
+    const auto quota = [&](const Json& pct) {
+        return Json{{"subappaltoId", a.subappalto["id"]}, {"rigaId", a.r}, {"quotaPct", pct}};
+    };
+    const auto progetto = [&](const char* campo, const Json& v) {
+        return Json{{"id", a.p}, {"input", Archivio::con(a.progetto, campo, v)}};
+    };
+    constexpr const char* kDecimali = "com.numeroDecimali";
+    constexpr const char* kFuori = "com.numeroFuoriIntervallo";
+    const struct {
+        const char* comando;
+        Json oltre;
+        const char* chiave;
+        Json buono;
+        const char* sql;  // what the good value left stored
+        const char* atteso;
+    } casi[] = {
+        {"create_preventivo_voce", voce_preventivo(2.1234567), kDecimali, voce_preventivo(2.123),
+         "SELECT qty FROM preventivo_voci", "2.123"},
+        {"create_voce_economia", voce_economia(2.1234567), kDecimali, voce_economia(2.123),
+         "SELECT qty FROM voci_economia ORDER BY posizione DESC LIMIT 1", "2.123"},
+        {"create_componente", componente(0.0000001), kDecimali, componente(0.001),
+         "SELECT quantita FROM analisi_componenti", "0.001"},
+        {"update_ferro_voce", ferro("numero", 2.1234567), kDecimali, ferro("numero", 2.5),
+         "SELECT numero FROM ferri_voci", "2.5"},
+        {"update_ferro_voce", ferro("numero", -3), kFuori, ferro("numero", 0),
+         "SELECT numero FROM ferri_voci", "0.0"},
+        {"update_ferro_voce", ferro("diametro", -1), kFuori, ferro("diametro", 8),
+         "SELECT diametro FROM ferri_voci", "8"},
+        {"update_ferro_voce", ferro("dim1", 1.0000001), kDecimali, ferro("dim1", 1.25),
+         "SELECT dim1 FROM ferri_voci", "1.25"},
+        {"update_riga_settimanale", settimanale(7.1234567), kDecimali, settimanale(7.5),
+         "SELECT g1 FROM liste_settimanali_righe", "7.5"},
+        {"create_qe_somma", somma(-1), kFuori, somma(0),
+         "SELECT iva_pct FROM qe_somme WHERE iva_pct IS NOT NULL", "0.0"},
+        {"create_qe_somma", somma(250), kFuori, nullptr, nullptr, nullptr},
+        {"set_voce_subappalto", quota(-1), kFuori, quota(100),
+         "SELECT quota_pct FROM subappalto_voci", "100.0"},
+        {"set_voce_subappalto", quota(150), kFuori, nullptr, nullptr, nullptr},
+        {"update_project", progetto("anticipazionePct", 250), kFuori,
+         progetto("anticipazionePct", 20), "SELECT anticipazione_pct FROM projects WHERE name='P'",
+         "20.0"},
+        {"update_project", progetto("ivaDefault", -1), kFuori, nullptr, nullptr, nullptr},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(std::string(caso.comando) + " " + caso.oltre.dump());
+        const long long prima = a.cambiamenti();
+        const Answer risposta = a.b.call(caso.comando, caso.oltre.dump());
+        EXPECT_EQ(risposta.chiave, caso.chiave) << risposta.body;
+        EXPECT_EQ(a.cambiamenti(), prima) << "stored";
+        if (caso.buono.is_null()) continue;
+        a.b.ok(caso.comando, caso.buono.dump());
+        EXPECT_EQ(a.b.query_text(caso.sql), caso.atteso);
+    }
+    // The refusal names the value and the field's range, as the page's field does.
+    EXPECT_EQ(a.b.error("set_voce_subappalto", quota(150).dump()),
+              "errore: «150» è fuori dall’intervallo ammesso (0–100): il campo torna al valore "
+              "precedente");
 }
 
 TEST(RegoleCampi, ALinkToARecordOfAnotherProjectIsRefused) {
@@ -612,20 +713,46 @@ Json valore_atteso(std::string_view causa, const std::string& enorme) {
     return nullptr;
 }
 
-// Every command, called with a 1 MiB text in every text it asks for: its arguments are found
-// from its own refusals ("missing required key", "missing field", "expected f64"), so each body
-// runs as far as such an argument takes it. Every refusal on the way stays under 1,000 bytes,
-// quotes at most 200 bytes of the text, and is in the program's words: an id that names nothing
-// is "risorsa non trovata", never the database library's text.
+// The keys of each command's arguments as the page's calls write them: the optional ones too,
+// which no refusal asks for.
+std::map<std::string, std::vector<std::string>, std::less<>> chiavi_della_pagina() {
+    std::ifstream in(TARVOMELIN_SOURCE_DIR "/ui/src/lib/api.ts");
+    std::stringstream letto;
+    letto << in.rdbuf();
+    const std::string testo = letto.str();
+    const std::regex chiamata(R"('([a-z_0-9]+)',\s*\{([^{}]*)\})");
+    const std::regex chiave(R"(^\s*([A-Za-z_][A-Za-z0-9_]*))");
+    std::map<std::string, std::vector<std::string>, std::less<>> out;
+    for (auto it = std::sregex_iterator(testo.begin(), testo.end(), chiamata);
+         it != std::sregex_iterator(); ++it) {
+        std::vector<std::string>& chiavi = out[(*it)[1].str()];
+        std::stringstream corpo((*it)[2].str());
+        for (std::string pezzo; std::getline(corpo, pezzo, ',');) {
+            std::smatch m;
+            if (std::regex_search(pezzo, m, chiave)) chiavi.push_back(m[1]);
+        }
+    }
+    return out;
+}
+
+// Every command, called with a 1 MiB text in every text it takes: its arguments are found
+// from its own refusals ("missing required key", "missing field", "expected f64") and from the
+// page's calls (the optional ones), and each id is then tried with the records of a project of
+// every kind, so each body runs as far as such an argument takes it. Every refusal on the way
+// stays under 1,000 bytes, quotes at most 200 bytes of the text, lists no internal identifiers,
+// and is in the program's words: an id that names nothing is "risorsa non trovata", never the
+// database library's text.
 TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
-    Backend b;
-    b.ok("create_project", R"({"input":{"name":"P"}})");
+    Archivio archivio;
+    Backend& b = archivio.b;
     const std::string enorme(1 << 20, 'x');
     const std::string troppo(201, 'x');
     // What the database library says in its own words.
     constexpr std::string_view kParoleDelDatabase[] = {
         "Query returned no rows", "Invalid column", "Wrong number of parameters",
         "FOREIGN KEY constraint failed", "errore database"};
+    // A list of the program's own names ("verbale_consegna, consegna_mezzi, …").
+    const std::regex identificatori(R"([a-z]+_[a-z_]+, [a-z]+_[a-z_]+, [a-z]+_[a-z_]+)");
     const dbtest::TempDir cartella;
     envtest::ScopedEnv log("TARVOMELIN_TEST_OPEN_LOG", (cartella.path() / "aperti.log").string());
     // Those that reach the network or end the program, and take no text to quote.
@@ -637,6 +764,25 @@ TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
     const std::regex rifiuto_argomento(
         "^invalid args `([A-Za-z0-9]+)` for command `[a-z_0-9]+`: (.*)$");
     const std::regex campo_mancante("^missing field `([A-Za-z0-9]+)`");
+    const auto pagina = chiavi_della_pagina();
+    // One record of every table with an id, for the ids a command takes.
+    std::vector<std::string> ids;
+    {
+        DbLock lock(*b.app.db);
+        const auto tabelle =
+            db::query_all(lock.conn(),
+                          "SELECT m.name FROM sqlite_master m JOIN pragma_table_info(m.name) c "
+                          "WHERE m.type='table' AND c.name='id' AND c.type='TEXT'",
+                          {}, [](const db::Row& row) { return db::get_text(row, 0); });
+        ASSERT_TRUE(tabelle) << format_app_error(tabelle.error());
+        for (const std::string& tabella : *tabelle) {
+            const auto id = db::query_all(
+                lock.conn(), "SELECT id FROM " + tabella + " WHERE typeof(id)='text' LIMIT 1", {},
+                [](const db::Row& row) { return db::get_text(row, 0); });
+            if (id && !id->empty()) ids.push_back(id->front());
+        }
+    }
+    ASSERT_GT(ids.size(), 20u);
 
     const std::string_view nomi[] = {
 #include "command_names.inc"
@@ -645,39 +791,86 @@ TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
     for (std::string_view nome : nomi) {
         if (lontani.contains(nome)) continue;
         Json args = Json::object();
+        const auto prova = [&]() {
+            const Answer risposta = chiama(b, nome, args);
+            ++chiamate;
+            if (risposta.ok) return risposta;
+            EXPECT_LT(risposta.body.size(), 1000u) << nome << ": " << risposta.body.substr(0, 300);
+            EXPECT_EQ(risposta.body.find(troppo), std::string::npos)
+                << nome << " quotes more than 200 bytes: " << risposta.body.substr(0, 300);
+            EXPECT_FALSE(std::regex_search(risposta.body, identificatori))
+                << nome << " lists internal identifiers: " << risposta.body.substr(0, 300);
+            for (std::string_view libreria : kParoleDelDatabase)
+                EXPECT_EQ(risposta.body.find(libreria), std::string::npos)
+                    << nome << ": " << risposta.body.substr(0, 300);
+            return risposta;
+        };
+        const auto enorme_per = [&](const std::string& chiave) {
+            return percorsi.contains(chiave) ? Json("/tmp/" + enorme) : Json(enorme);
+        };
         // The value set last, the one a type refusal is about: its key and its field.
         std::optional<std::pair<std::string, std::string>> ultimo;
         const auto posto = [&]() -> Json& {
             Json& valore = args[ultimo->first];
             return ultimo->second.empty() ? valore : valore[ultimo->second];
         };
-        for (int passo = 0; passo < 40; ++passo) {
-            const Answer risposta = chiama(b, nome, args);
-            ++chiamate;
-            if (risposta.ok) break;
-            EXPECT_LT(risposta.body.size(), 1000u)
-                << nome << " " << passo << ": " << risposta.body.substr(0, 300) << "…";
-            EXPECT_EQ(risposta.body.find(troppo), std::string::npos)
-                << nome << " quotes more than 200 bytes: " << risposta.body.substr(0, 300);
-            for (std::string_view libreria : kParoleDelDatabase)
-                EXPECT_EQ(risposta.body.find(libreria), std::string::npos)
-                    << nome << ": " << risposta.body.substr(0, 300);
-            std::smatch m;
-            if (!std::regex_match(risposta.body, m, rifiuto_argomento)) break;
-            const std::string chiave = m[1], causa = m[2];
-            std::smatch campo;
-            if (causa.find("missing required key") != std::string::npos) {
-                ultimo.emplace(chiave, "");
-                posto() = percorsi.contains(chiave) ? Json("/tmp/" + enorme) : Json(enorme);
-            } else if (std::regex_search(causa, campo, campo_mancante) &&
-                       args[chiave].is_object()) {
-                ultimo.emplace(chiave, campo[1].str());
-                posto() = enorme;
-            } else {
-                Json atteso = valore_atteso(causa, enorme);
-                if (!ultimo || atteso.is_null() || posto() == atteso) break;
-                posto() = std::move(atteso);
+        // Sets the arguments the command asks for, one refusal at a time; false once the body
+        // has answered with anything but an argument's refusal.
+        const auto completa = [&]() {
+            for (int passo = 0; passo < 40; ++passo) {
+                const Answer risposta = prova();
+                if (risposta.ok) return;
+                std::smatch m;
+                if (!std::regex_match(risposta.body, m, rifiuto_argomento)) return;
+                const std::string chiave = m[1], causa = m[2];
+                std::smatch campo;
+                if (causa.find("missing required key") != std::string::npos) {
+                    ultimo.emplace(chiave, "");
+                    posto() = enorme_per(chiave);
+                } else if (std::regex_search(causa, campo, campo_mancante) &&
+                           args[chiave].is_object()) {
+                    ultimo.emplace(chiave, campo[1].str());
+                    posto() = enorme;
+                } else {
+                    Json atteso = valore_atteso(causa, enorme);
+                    if (!ultimo || atteso.is_null() || posto() == atteso) {
+                        // A value no type fits: the argument is left out.
+                        if (ultimo && ultimo->second.empty()) args.erase(ultimo->first);
+                        return;
+                    }
+                    posto() = std::move(atteso);
+                }
             }
+        };
+        completa();
+        // The optional arguments the page sends.
+        if (auto it = pagina.find(nome); it != pagina.end())
+            for (const std::string& chiave : it->second) {
+                if (args.contains(chiave)) continue;
+                ultimo.emplace(chiave, "");
+                posto() = enorme_per(chiave);
+                completa();
+            }
+        // Each id with a record that exists, the first that the body finds; not for the
+        // commands that would remove it from under the others, nor for the documents, which
+        // would lay out the huge texts stored by then (their path refusals are met above).
+        if (nome.starts_with("delete_") || nome.starts_with("elimina_") ||
+            nome.starts_with("export_") || nome == "indici_tol_svuota")
+            continue;
+        std::vector<std::string> chiavi_id;
+        for (const auto& [chiave, valore] : args.items())
+            if ((chiave == "id" || chiave.ends_with("Id")) && valore.is_string())
+                chiavi_id.push_back(chiave);
+        for (const std::string& chiave : chiavi_id) {
+            bool trovato = false;
+            for (const std::string& id : ids) {
+                args[chiave] = id;
+                if (!prova().body.starts_with("risorsa non trovata")) {
+                    trovato = true;
+                    break;
+                }
+            }
+            if (!trovato) args[chiave] = enorme;
         }
     }
     EXPECT_GT(chiamate, 600u);
@@ -689,6 +882,15 @@ TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
                     .dump());
     EXPECT_NE(struttura.find("`struttura`"), std::string::npos) << struttura.substr(0, 300);
     EXPECT_LT(struttura.size(), 1000u);
+    // A binary file chosen as the analyses file: its bytes are not echoed, raw or escaped.
+    std::string binario = "\x89PNG\r\n\x1A\n";
+    for (int i = 0; i < 300; ++i) binario += static_cast<char>(i * 37 % 256);
+    const std::filesystem::path immagine = cartella.path() / "analisi.csv";
+    std::ofstream(immagine, std::ios::binary) << binario;
+    const std::string analisi = b.error("import_analisi_preview", Json{{"path", immagine}}.dump());
+    EXPECT_EQ(analisi,
+              "errore: nel file delle analisi manca la colonna «CodiceVoce»: il file non e' un "
+              "testo CSV");
 
     // The page's shell operations.
     for (const char* op : {"open_url", "open_path", "reveal", "list_dir", "open_dialog"}) {

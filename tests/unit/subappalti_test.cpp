@@ -80,7 +80,7 @@ TEST(Subappalti, RecordsCreateUpdateDelete) {
               "risorsa non trovata: subappalto nope");
 }
 
-TEST(Subappalti, QuotasAreClampedOnePerRowAndReachTheStatements) {
+TEST(Subappalti, QuotasOutsideTheHundredAreRefusedOnePerRowAndReachTheStatements) {
     Backend b;
     seed_subappalti_bills(b);
     const std::string s = b.ok_json("create_subappalto", R"({"projectId":"p"})")["id"];
@@ -90,13 +90,17 @@ TEST(Subappalti, QuotasAreClampedOnePerRowAndReachTheStatements) {
         return b.call("set_voce_subappalto", args + "}");
     };
     auto voci = [&] { return b.ok("voci_di_subappalto", Json{{"subappaltoId", s}}.dump()); };
-    const std::vector<std::pair<std::string, std::string>> casi = {
-        {"150", R"([["r1",100.0]])"}, {"-5", R"([["r1",0.0]])"},
-        {"0", R"([["r1",0.0]])"},     {"40", R"([["r1",40.0]])"},
-        {"60", R"([["r1",60.0]])"},   {"null", "[]"},
-        {"30", R"([["r1",30.0]])"},   {"", "[]"}};
+    const std::vector<std::pair<std::string, std::string>> casi = {{"150", "[]"},
+                                                                   {"-5", "[]"},
+                                                                   {"0", R"([["r1",0.0]])"},
+                                                                   {"40", R"([["r1",40.0]])"},
+                                                                   {"60", R"([["r1",60.0]])"},
+                                                                   {"null", "[]"},
+                                                                   {"30", R"([["r1",30.0]])"},
+                                                                   {"", "[]"}};
     for (const auto& [quota, atteso] : casi) {
-        EXPECT_TRUE(set("r1", quota).ok) << quota;
+        // A share outside 0–100 is refused, never brought within it.
+        EXPECT_EQ(set("r1", quota).ok, quota != "150" && quota != "-5") << quota;
         EXPECT_EQ(voci(), atteso) << quota;
     }
     const Answer testo = set("r1", R"("40")");

@@ -71,6 +71,8 @@ export function VociSubappalto({ subappaltoId, stato: { righe, quote, selezionat
               <NumberInput
                 aria-label={t('sub.col.quota')}
                 decimali={0}
+                minimo={0}
+                massimo={100}
                 consentiVuoto
                 value={quote.value.get(r.id) ?? null}
                 onCommit={(v) => void imposta(r.id, v)}
