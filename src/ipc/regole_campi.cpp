@@ -142,8 +142,8 @@ constexpr std::array kRegole = {
     percentuale(Campo::ProgettoIvaDefault, "projects.iva_default"),
     percentuale(Campo::ProgettoRitenutaPct, "projects.ritenuta_pct"),
     // The tender discount, kept with the decimals typed (12.345 % stays 12.345 %).
-    {Campo::ProgettoRibassoPct, "projects.ribasso_pct", Regola::Numero, {}, Archivio::Svuota, 0, 100,
-     5},
+    RegolaCampo{Campo::ProgettoRibassoPct, "projects.ribasso_pct", Regola::Numero, {},
+                Archivio::Svuota, 0, 100, 5},
     percentuale(Campo::QeSommaIvaPct, "qe_somme.iva_pct"),
     percentuale(Campo::RigaIncidenzaMdo, "righe_computo.incidenza_mdo"),
     percentuale(Campo::RigaIva, "righe_computo.iva"),
