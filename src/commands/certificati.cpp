@@ -103,7 +103,8 @@ Result<JsonOut> cmd_create_certificato(CommandContext& ctx) {
             "ORDER BY s.numero DESC LIMIT 1",
             {project_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
         const double importo_lavori =
-            ultimo.empty() ? 0.0 : TRY(load_importi_stato(lock.conn(), ultimo.front())).eseguito.netto;
+            ultimo.empty() ? 0.0
+                           : TRY(load_importi_stato(lock.conn(), ultimo.front())).eseguito.netto;
         // Under a tender discount the contract amount starts as the net contract, the figure its
         // penalty and its tenth are taken on; without one it is typed, as it always was.
         const ContrattoProgetto contratto = TRY(load_contratto_progetto(lock.conn(), project_id));

@@ -35,10 +35,13 @@
 // "anticipazioneAllInizio" and "anticipazioneDaRecuperare": the advance still to recover when
 // the statement starts and after its own recovery, as `calc_recupero_anticipazione` has them (0
 // without an advance), and "certificatoEmesso": {"nomeFile","emessoIl"} of the issued payment
-// certificate that freezes it, or null; the last statement of its bill adds "contoFinale", the
-// amounts of the final account that closes on it.
+// certificate that freezes it, or null; under a tender discount they add "ribasso":
+// {"pct","manodoperaEsclusa","eseguito","contratto"} (each the object below) and "importo" is the
+// net works to date; the last statement of its bill adds "contoFinale", the amounts of the final
+// account that closes on it.
 void append_json(std::string& out, const Sal& sal);
-// Works under the tender discount: {"lavori","sicurezza","manodopera","soggetto","ribasso","netto"}.
+// Works under the tender discount:
+// {"lavori","sicurezza","manodopera","soggetto","ribasso","netto"}.
 void append_json(std::string& out, const ImportiLavori& importi);
 
 // {"ammontare","acconti","anticipazione" (null without an advance),"saldo"}.

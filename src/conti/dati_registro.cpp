@@ -18,7 +18,6 @@ struct UltimoSal {
     std::optional<std::string> data;
 };
 
-
 }  // namespace
 
 Result<std::vector<RigaContabile>> load_righe_contabili(sqlite3* conn, std::string_view sal_id) {

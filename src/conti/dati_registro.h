@@ -61,8 +61,9 @@ struct DatiContoFinale {
     std::vector<AttoVicenda> atti;     // undated first, then by date text, then position
     IntestazioneDocumento intestazione;
     std::optional<std::string> data_chiusura;  // the last statement's date as stored
-    // What was paid on account: the amount of the statement before the last one net of the
-    // project's retention, the figure the last certificate deducts; 0 with a single statement.
+    // What was paid on account: the net amount (under the tender discount) of the statement before
+    // the last one, net of the project's retention: the figure the last certificate deducts; 0
+    // with a single statement.
     double acconti = 0.0;
     // The advance still to repay at the close: the advance granted (on the last statement's
     // contract amount) less what the statements before the last one recovered; none when the
@@ -81,8 +82,8 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id);
 // or "per il conto finale serve almeno uno stato di avanzamento" for a bill without statements.
 Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view computo_id);
 
-// The amounts of the final account: the net works of the last statement (`importi`), the payments on
-// account, the advance still to repay (none without an advance) and the balance left to the
+// The amounts of the final account: the net works of the last statement (`importi`), the payments
+// on account, the advance still to repay (none without an advance) and the balance left to the
 // contractor, which keeps the retentions held until the end (negative when the deductions exceed
 // the last statement).
 struct ImportiContoFinale {

@@ -156,14 +156,16 @@ template <class Importo>
 ImportiLavori importi_righe(const DatiSal& dati, Importo importo) {
     std::vector<VoceLavori> voci;
     voci.reserve(dati.righe.size());
-    for (const DatiSalRiga& r : dati.righe) voci.push_back({importo(r), r.sicurezza, r.incidenza_mdo});
+    for (const DatiSalRiga& r : dati.righe)
+        voci.push_back({importo(r), r.sicurezza, r.incidenza_mdo});
     return calc_importi_lavori(voci, dati.ribasso);
 }
 
 }  // namespace
 
 ImportiLavori importi_lavori_sal(const DatiSal& dati) {
-    return importi_righe(dati, [&](const DatiSalRiga& r) { return importo_riga_sal(r, dati.a_corpo); });
+    return importi_righe(dati,
+                         [&](const DatiSalRiga& r) { return importo_riga_sal(r, dati.a_corpo); });
 }
 
 ImportiLavori importi_contratto_sal(const DatiSal& dati) {
@@ -230,9 +232,8 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.titolo_computo = computo.titolo;
     d.data = sal.data;
     d.numero = sal.numero;
-    d.quote_subappaltatori =
-        TRY(calc_quote_subappaltatori(conn, project.id, d.righe, computo.a_corpo,
-                                      ribasso_progetto(project)));
+    d.quote_subappaltatori = TRY(calc_quote_subappaltatori(
+        conn, project.id, d.righe, computo.a_corpo, ribasso_progetto(project)));
 
     d.a_corpo = computo.a_corpo;
     d.garanzia_importo = project.garanzia_importo;

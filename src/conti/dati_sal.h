@@ -62,7 +62,7 @@ struct QuotaSubappaltatore {
     bool diretto = false;               // the contracting authority pays the subcontractor
     std::optional<std::string> motivo;  // dictionary key of the ground: "sub.diretto.a" / b / c
     double importo = 0.0;  // share of the works executed up to this statement, net of the discount
-    std::int64_t righe = 0;             // statement rows with a positive quota
+    std::int64_t righe = 0;  // statement rows with a positive quota
 };
 
 // The recovery of the advance payment on one statement. All zero (and not suspended) when the

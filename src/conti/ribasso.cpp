@@ -49,8 +49,7 @@ struct RigaStato {
 
 Result<ImportiStato> load_importi_stato(sqlite3* conn, std::string_view sal_id) {
     const std::vector<std::string> progetti = TRY(db::query_all(
-        conn,
-        "SELECT c.project_id FROM sal s JOIN computi c ON c.id = s.computo_id WHERE s.id=?1",
+        conn, "SELECT c.project_id FROM sal s JOIN computi c ON c.id = s.computo_id WHERE s.id=?1",
         {sal_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (progetti.empty()) return fail(AppError::not_found("sal", sal_id));
     const Project project = TRY(load_project(conn, progetti.front()));
@@ -90,8 +89,7 @@ Result<ImportiStato> load_importi_stato(sqlite3* conn, std::string_view sal_id) 
 Result<std::optional<std::string>> sal_precedente(sqlite3* conn, std::string_view computo_id,
                                                   std::int64_t numero) {
     const std::vector<std::string> ids = TRY(db::query_all(
-        conn,
-        "SELECT id FROM sal WHERE computo_id=?1 AND numero<?2 ORDER BY numero DESC LIMIT 1",
+        conn, "SELECT id FROM sal WHERE computo_id=?1 AND numero<?2 ORDER BY numero DESC LIMIT 1",
         {computo_id, numero}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (ids.empty()) return std::optional<std::string>();
     return std::optional<std::string>(ids.front());

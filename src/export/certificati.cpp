@@ -124,8 +124,8 @@ std::vector<RigaCertificato> build_righe_certificato(const DatiCertificato& d, L
             riga("anag.esecutore", esecutore);
     // How the contract amount comes from the tender: base, safety outside the discount, the
     // discount and the net works, as every paper of the accounts prints them.
-    for (const RigaImportoSal& r : righe_ribasso(d.contratto.importi, d.contratto.ribasso, lang,
-                                                 get_separatori(lang)))
+    for (const RigaImportoSal& r :
+         righe_ribasso(d.contratto.importi, d.contratto.ribasso, lang, get_separatori(lang)))
         righe.push_back(
             {r.etichetta, (r.meno ? "\u2212 " : "") + format_importo(lang, *r.importo)});
     if (c.importo_contratto != 0)

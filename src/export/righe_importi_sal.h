@@ -47,8 +47,9 @@ std::string etichetta_ritenute(Lingua lang, const Ritenuta& ritenuta, double pct
 std::vector<RigaImportoSal> righe_ribasso(const ImportiLavori& importi, const Ribasso& ribasso,
                                           Lingua lang, const Separatori& separatori);
 
-// The certificate's lines: the discount's lines (`righe_ribasso`), works to date, retention, net, previous payments, the advance
-// recovery (or its suspension) and what is left of the advance, the payment due.
+// The certificate's lines: the discount's lines (`righe_ribasso`), works to date, retention, net,
+// previous payments, the advance recovery (or its suspension) and what is left of the advance, the
+// payment due.
 std::vector<RigaImportoSal> righe_importi_certificato(const DatiSal& dati,
                                                       const ImportiCertificato& importi,
                                                       Lingua lang,

@@ -23,8 +23,8 @@
 std::string testo_riga_importo(Lingua lang, const RigaImportoSal& r);
 
 // The lines as right-aligned paragraphs of `size` half-points.
-void add_righe_ribasso_docx(DocxDocument& doc, const ImportiLavori& importi,
-                            const Ribasso& ribasso, Lingua lang, unsigned size);
+void add_righe_ribasso_docx(DocxDocument& doc, const ImportiLavori& importi, const Ribasso& ribasso,
+                            Lingua lang, unsigned size);
 
 // The lines on the page at `f.y`, label at `x_testo` and amount ending at 195 mm, 8 pt; the
 // block stays on one page. `f.y` ends below the last line.
@@ -39,5 +39,5 @@ std::vector<RigaTotale> righe_ribasso_report(const ImportiLavori& importi, const
 // last comes back.
 Result<std::uint32_t> write_righe_ribasso_xlsx(lxw_worksheet* sheet, std::uint32_t row,
                                                lxw_col_t col, const XlsxFormats& f,
-                                               const ImportiLavori& importi,
-                                               const Ribasso& ribasso, Lingua lang);
+                                               const ImportiLavori& importi, const Ribasso& ribasso,
+                                               Lingua lang);

@@ -125,7 +125,8 @@ Result<std::string> write_sal_docx(DatiSal d) {
         d, c, lang, [lang](double pct) { return format_quantita(lang, pct); });
     righe.back().etichetta = translate(lang, "stampa.sal.acconto");
     for (const RigaImportoSal& r : righe)
-        add_riga_destra(doc, testo_riga_importo(lang, r), r.principale ? k12pt : k11pt, r.grassetto);
+        add_riga_destra(doc, testo_riga_importo(lang, r), r.principale ? k12pt : k11pt,
+                        r.grassetto);
 
     if (c.importo_contrattuale > 0 && d.garanzia_importo > 0) {
         add_vuoto(doc);

@@ -26,22 +26,33 @@ struct CasoRegola {
 TEST(Ribasso, OneRuleOnFiguresWorkedOutByHand) {
     // The job of the rule's own papers: 400,00 + 342,53 of works (labour 33,333 % and 40 %) and
     // 62,50 of safety.
-    const std::vector<VoceLavori> lavori = {{400.00, false, 33.333}, {342.53, false, 40}, {62.50, true, 0}};
+    const std::vector<VoceLavori> lavori = {
+        {400.00, false, 33.333}, {342.53, false, 40}, {62.50, true, 0}};
     const CasoRegola casi[] = {
         // Base 83.648,57 subject to the discount, safety 1.967,30 outside it, 12,345 %.
         {"contratto a 12,345 %",
          {{83648.57, false, 0}, {1967.30, true, 0}},
          {12.345, false},
          {85615.87, 1967.30, 0, 83648.57, 10326.42, 75289.45}},
-        {"manodopera nel ribasso", lavori, {12.345, false}, {805.03, 62.50, 0, 742.53, 91.67, 713.36}},
+        {"manodopera nel ribasso",
+         lavori,
+         {12.345, false},
+         {805.03, 62.50, 0, 742.53, 91.67, 713.36}},
         // Each row's labour rounded first: 133,332 → 133,33 and 137,012 → 137,01.
-        {"manodopera fuori", lavori, {12.345, true}, {805.03, 62.50, 270.34, 472.19, 58.29, 746.74}},
+        {"manodopera fuori",
+         lavori,
+         {12.345, true},
+         {805.03, 62.50, 270.34, 472.19, 58.29, 746.74}},
         {"senza ribasso", lavori, {0, false}, {805.03, 62.50, 0, 742.53, 0, 805.03}},
         // Once on the whole: 0,15 × 10 % = 0,015 → 0,02, where row by row it would be 0,03.
-        {"una volta sul totale", {{0.05, false, 0}, {0.05, false, 0}, {0.05, false, 0}}, {10, false},
+        {"una volta sul totale",
+         {{0.05, false, 0}, {0.05, false, 0}, {0.05, false, 0}},
+         {10, false},
          {0.15, 0, 0, 0.15, 0.02, 0.13}},
         // Binary residue of 0,1 + 0,2 + 0,7 cleared before the discount.
-        {"residuo binario", {{0.1, false, 0}, {0.2, false, 0}, {0.7, false, 0}}, {50, false},
+        {"residuo binario",
+         {{0.1, false, 0}, {0.2, false, 0}, {0.7, false, 0}},
+         {50, false},
          {1.00, 0, 0, 1.00, 0.50, 0.50}},
     };
     for (const CasoRegola& c : casi) {
@@ -108,8 +119,9 @@ TEST(Ribasso, ProjectKeepsTheDiscountAsTypedAndRefusesWhatTheFieldRefuses) {
         {100.5,
          "errore: «100.5» è fuori dall’intervallo ammesso (0–100): il campo torna al valore "
          "precedente"},
-        {-1, "errore: «-1» è fuori dall’intervallo ammesso (0–100): il campo torna al valore "
-             "precedente"},
+        {-1,
+         "errore: «-1» è fuori dall’intervallo ammesso (0–100): il campo torna al valore "
+         "precedente"},
         {12.345678,
          "errore: «12.345678» ha più di 5 decimali, quanti ne tiene una quantità: il campo torna "
          "al valore precedente"},
@@ -193,23 +205,24 @@ TEST(Ribasso, EveryScreenAndPaperOfTheAccountsTakesTheNetFigures) {
         std::string testo;
         std::vector<std::string> cifre;
     };
-    const std::vector<std::string> sal_2 = {"2.038,40", "125,00", "698,69", "1.214,71", "149,96",
-                                            "1.888,44"};
-    const std::vector<std::string> sal_2_xlsx = {"2038.4", "125", "698.69", "1214.71", "149.96",
-                                                 "1888.44"};
+    const std::vector<std::string> sal_2 = {"2.038,40", "125,00", "698,69",
+                                            "1.214,71", "149,96", "1.888,44"};
+    const std::vector<std::string> sal_2_xlsx = {"2038.4",  "125",    "698.69",
+                                                 "1214.71", "149.96", "1888.44"};
     std::vector<Carta> carte = {
-        {"certificato pdf", pdftest::text_of(carta("export_sal_pdf", sal2, "sal2.pdf")),
+        {"certificato pdf",
+         pdftest::text_of(carta("export_sal_pdf", sal2, "sal2.pdf")),
          {"2.038,40", "698,69", "1.214,71", "149,96", "1.888,44", "9,44", "1.021,82"}},
-        {"certificato docx", testo_docx(carta("export_sal_docx", sal2, "sal2.docx")),
+        {"certificato docx",
+         testo_docx(carta("export_sal_docx", sal2, "sal2.docx")),
          {"2.038,40", "698,69", "1.214,71", "149,96", "1.888,44", "1.021,82"}},
-        {"stato privato pdf",
-         pdftest::text_of(carta("export_sal_privato_pdf", sal2, "salp2.pdf")), sal_2},
-        {"stato privato docx",
-         testo_docx(carta("export_sal_privato_docx", sal2, "salp2.docx")), sal_2},
+        {"stato privato pdf", pdftest::text_of(carta("export_sal_privato_pdf", sal2, "salp2.pdf")),
+         sal_2},
+        {"stato privato docx", testo_docx(carta("export_sal_privato_docx", sal2, "salp2.docx")),
+         sal_2},
         {"registro pdf", pdftest::text_of(carta("export_registro_pdf", sal2, "reg.pdf")), sal_2},
         {"registro docx", testo_docx(carta("export_registro_docx", sal2, "reg.docx")), sal_2},
-        {"registro xlsx", testo_xlsx(carta("export_registro_xlsx", sal2, "reg.xlsx")),
-         sal_2_xlsx},
+        {"registro xlsx", testo_xlsx(carta("export_registro_xlsx", sal2, "reg.xlsx")), sal_2_xlsx},
         {"conto finale pdf",
          pdftest::text_of(carta("export_conto_finale_pdf", computo, "cf.pdf")),
          {"2.038,40", "1.214,71", "149,96", "1.888,44", "743,01", "114,17", "1.031,26"}},
@@ -253,8 +266,7 @@ TEST(Ribasso, EveryScreenAndPaperOfTheAccountsTakesTheNetFigures) {
               "di cui costo della manodopera (non soggetto a ribasso)",
               "Importo soggetto a ribasso", "Ribasso d'asta del 12,345 %",
               "Importo netto dei lavori"})
-            EXPECT_TRUE(t.contains(riga)) << c.nome << ": " << riga << "\n"
-                << t;
+            EXPECT_TRUE(t.contains(riga)) << c.nome << ": " << riga << "\n" << t;
         for (const std::string& cifra : c.cifre)
             EXPECT_TRUE(t.contains(cifra)) << c.nome << ": " << cifra << "\n" << t;
     }
@@ -280,9 +292,9 @@ TEST(Ribasso, LumpSumRowsTakeTheRuleOnTheirContractAmountsTimesTheExecutedPercen
         "posizione) VALUES ('A','c','Opere',100000,1,0,0), ('S','c','Ponteggio',3000,1,1,1);");
     const std::string sal = b.ok_json("create_sal", R"({"computoId":"c"})")["id"];
     for (const auto& [riga, pct] : {std::pair{"A", 33.333}, {"S", 50.0}}) {
-        const std::string id = b.query_text("SELECT id FROM sal_righe WHERE riga_id='" +
-                                            std::string(riga) + "'")
-                                    .value_or("?");
+        const std::string id =
+            b.query_text("SELECT id FROM sal_righe WHERE riga_id='" + std::string(riga) + "'")
+                .value_or("?");
         b.ok("update_sal_riga", Json{{"id", id}, {"percentuale", pct}}.dump());
     }
     // 33,333 % of 100.000,00 and 50 % of 3.000,00; 10 % of 33.333,00 off.
