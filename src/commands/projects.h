@@ -71,7 +71,8 @@ Result<JsonOut> cmd_list_projects(CommandContext& ctx);
 Result<JsonOut> cmd_get_project(CommandContext& ctx);
 Result<JsonOut> cmd_create_project(CommandContext& ctx);
 // Refused, writing nothing, when it would change the advance or retention percentage, the PNRR
-// funding or the tender discount (its percentage or its labour switch) once a payment certificate of the project is in the register of issued documents
+// funding or the tender discount (its percentage or its labour switch) once a payment certificate
+// of the project is in the register of issued documents
 // ("prog.err.certificatoEmesso", naming the earliest and its day).
 Result<JsonOut> cmd_update_project(CommandContext& ctx);
 Result<JsonOut> cmd_set_project_archived(CommandContext& ctx);

@@ -42,8 +42,8 @@ QuotaSubappaltatore quota_di(const Subappalto& s, const QuotePerRiga& quote,
         const double pct = quota_efficace(found->second);
         if (!(pct > 0.0)) continue;
         // Each row's share is rounded before summing, as it is written row by row on paper.
-        voci.push_back({calc_importo_pct(importi_righe[i], pct), righe[i].sicurezza,
-                        righe[i].incidenza_mdo});
+        voci.push_back(
+            {calc_importo_pct(importi_righe[i], pct), righe[i].sicurezza, righe[i].incidenza_mdo});
         ++q.righe;
     }
     // The share of the works is taken as the statement's are: net of the tender discount.

@@ -38,7 +38,8 @@ Result<Project> read_project(const Row& row) {
     p.ritenuta_rif = column_or_default(get_opt_text_by_name(row, "ritenuta_rif"), std::nullopt);
     // Files from before the tender discount read as a contract without one.
     p.ribasso_pct = or_default(get_f64_by_name(row, "ribasso_pct"), 0.0);
-    p.manodopera_senza_ribasso = or_default(get_flag_by_name(row, "manodopera_senza_ribasso"), false);
+    p.manodopera_senza_ribasso =
+        or_default(get_flag_by_name(row, "manodopera_senza_ribasso"), false);
     p.created_at = TRY(get_text_by_name(row, "created_at"));
     p.updated_at = TRY(get_text_by_name(row, "updated_at"));
     return p;

@@ -76,15 +76,14 @@ Result<std::string> build_quadro_economico_docx(const DatiQuadroEconomicoDoc& da
         append_paragraph(
             doc, docx_paragraph(docx_run(std::string(t("stampa.qe.aggiudicazione")), 20, true)));
         std::vector<DocxRow> righe;
-        for (const RigaImportoSal& r :
-             righe_ribasso(dati.contratto.importi, dati.contratto.ribasso, lingua,
-                           get_separatori(lingua)))
-        {
+        for (const RigaImportoSal& r : righe_ribasso(dati.contratto.importi, dati.contratto.ribasso,
+                                                     lingua, get_separatori(lingua))) {
             DocxRow row;
-            row.cells = {make_cella_docx("", r.grassetto, false),
-                         make_cella_docx(r.etichetta, r.grassetto, false),
-                         make_cella_docx((r.meno ? "\u2212 " : "") + format_importo(lingua, *r.importo),
-                                         r.grassetto, true)};
+            row.cells = {
+                make_cella_docx("", r.grassetto, false),
+                make_cella_docx(r.etichetta, r.grassetto, false),
+                make_cella_docx((r.meno ? "\u2212 " : "") + format_importo(lingua, *r.importo),
+                                r.grassetto, true)};
             righe.push_back(std::move(row));
         }
         append_table(doc, make_tabella_qe_docx(std::move(righe)));
@@ -107,10 +106,10 @@ Result<std::string> build_quadro_economico_docx(const DatiQuadroEconomicoDoc& da
     }
     if (aggiudicato) {
         DocxRow row;
-        row.cells = {make_cella_docx("", false, false),
-                     make_cella_docx(t("stampa.qe.economie"), false, false),
-                     make_cella_docx(format_importo(lingua, dati.contratto.importi.ribasso), false,
-                                     true)};
+        row.cells = {
+            make_cella_docx("", false, false),
+            make_cella_docx(t("stampa.qe.economie"), false, false),
+            make_cella_docx(format_importo(lingua, dati.contratto.importi.ribasso), false, true)};
         somme.push_back(std::move(row));
     }
     if (qe.somme.empty() && !aggiudicato) {
@@ -122,9 +121,9 @@ Result<std::string> build_quadro_economico_docx(const DatiQuadroEconomicoDoc& da
     }
     append_table(doc, make_tabella_qe_docx(std::move(somme)));
     append_paragraph(doc, docx_paragraph());
-    append_paragraph(doc, add_docx_campo(t("stampa.qe.totaleSomme"),
-                                         format_importo(lingua, totale_somme_aggiudicato(dati)),
-                                         false));
+    append_paragraph(doc,
+                     add_docx_campo(t("stampa.qe.totaleSomme"),
+                                    format_importo(lingua, totale_somme_aggiudicato(dati)), false));
     append_paragraph(doc, add_docx_campo(t("stampa.qe.totaleGenerale"),
                                          format_importo(lingua, qe.totale), true));
     add_firme_docx(doc, dati.intestazione, lingua);
@@ -229,15 +228,13 @@ Status write_quadro_economico_pdf(sqlite3* conn, std::string_view project_id,
         y -= 7.92;
         draw_text_pdf(layer, t("stampa.qe.aggiudicazione"), 9, 20, y, fonti.grassetto);
         y -= 1.08;
-        for (const RigaImportoSal& r :
-             righe_ribasso(dati.contratto.importi, dati.contratto.ribasso, lingua,
-                           get_separatori(lingua))) {
+        for (const RigaImportoSal& r : righe_ribasso(dati.contratto.importi, dati.contratto.ribasso,
+                                                     lingua, get_separatori(lingua))) {
             y -= 5.04;
             const PdfFont font = r.grassetto ? fonti.grassetto : fonti.regolare;
             draw_text_pdf(layer, r.etichetta, 8, kXEtichetta, y, font);
-            draw_text_right(layer,
-                            (r.meno ? "\u2212 " : "") + format_importo(lingua, *r.importo), 8,
-                            kXImporto, y, font);
+            draw_text_right(layer, (r.meno ? "\u2212 " : "") + format_importo(lingua, *r.importo),
+                            8, kXImporto, y, font);
         }
     }
     y -= 7.92;

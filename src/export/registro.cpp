@@ -169,7 +169,8 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
     row += 2;
     TRY(write_xlsx_text(sheet, row, 5, translate(lang, "doc.col.totale"), f.bold));
     TRY(write_xlsx_importo(sheet, row, 6, totale, f));
-    TRY(write_righe_ribasso_xlsx(sheet, row + 1, 5, f, d.importi.eseguito, d.importi.ribasso, lang));
+    TRY(write_righe_ribasso_xlsx(sheet, row + 1, 5, f, d.importi.eseguito, d.importi.ribasso,
+                                 lang));
     return save_xlsx_workbook(std::move(workbook));
 }
 

@@ -1,9 +1,9 @@
 #include "export/righe_ribasso.h"
 
 #include "export/computo_xlsx.h"
+#include "export/documento.h"
 #include "export/docx_blocchi.h"
 #include "export/numeri.h"
-#include "export/documento.h"
 
 std::string testo_riga_importo(Lingua lang, const RigaImportoSal& r) {
     std::string s = r.etichetta;
@@ -13,8 +13,8 @@ std::string testo_riga_importo(Lingua lang, const RigaImportoSal& r) {
     return s;
 }
 
-void add_righe_ribasso_docx(DocxDocument& doc, const ImportiLavori& importi,
-                            const Ribasso& ribasso, Lingua lang, unsigned size) {
+void add_righe_ribasso_docx(DocxDocument& doc, const ImportiLavori& importi, const Ribasso& ribasso,
+                            Lingua lang, unsigned size) {
     for (const RigaImportoSal& r : righe_ribasso(importi, ribasso, lang, get_separatori(lang)))
         add_riga_docx(doc, testo_riga_importo(lang, r), size, r.grassetto, DocxJc::Right);
 }
@@ -38,15 +38,15 @@ std::vector<RigaTotale> righe_ribasso_report(const ImportiLavori& importi, const
                                              Lingua lang) {
     std::vector<RigaTotale> out;
     for (const RigaImportoSal& r : righe_ribasso(importi, ribasso, lang, Separatori{".", ","}))
-        out.push_back({r.etichetta, (r.meno ? "\u2212 " : "") + format_importo_it(*r.importo),
-                       r.grassetto});
+        out.push_back(
+            {r.etichetta, (r.meno ? "\u2212 " : "") + format_importo_it(*r.importo), r.grassetto});
     return out;
 }
 
 Result<std::uint32_t> write_righe_ribasso_xlsx(lxw_worksheet* sheet, std::uint32_t row,
                                                lxw_col_t col, const XlsxFormats& f,
-                                               const ImportiLavori& importi,
-                                               const Ribasso& ribasso, Lingua lang) {
+                                               const ImportiLavori& importi, const Ribasso& ribasso,
+                                               Lingua lang) {
     for (const RigaImportoSal& r : righe_ribasso(importi, ribasso, lang, get_separatori(lang))) {
         TRY(write_xlsx_text(sheet, row, col, r.etichetta, r.grassetto ? f.bold : nullptr));
         TRY(write_xlsx_importo(sheet, row, col + 1, r.meno ? -*r.importo : *r.importo, f));
