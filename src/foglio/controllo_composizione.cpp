@@ -231,7 +231,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     segnale("testoAltroGruppo", altro_gruppo);
     segnale("intestazioneInCoda", in_coda);
     segnale("capitoloArticolo", come_articolo);
-    segnale("continuazioneIntestazione", continuazioni);
+    segnale("continuazioneTitolo", continuazioni);
     return out;
 }
 

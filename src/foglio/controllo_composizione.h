@@ -21,7 +21,7 @@
 // mid-sentence (`inizia_a_meta_frase`), lacking the start the row gave the chapter, unless the
 // row reads as a title (`sembra_titolo`: items lacking their article's text under a chapter are
 // "articoloSenzaTesto"); (5)
-// "continuazioneIntestazione" the items that open with, or are chaptered by, a row that continues
+// "continuazioneTitolo" the items that open with, or are chaptered by, a row that continues
 // the text above it (`continua_riga_sopra`) under an item with a price; (6) each counts an item
 // once, its examples the first items' codes (or the rows' texts, for chapters and continuations);
 // (7) rows and items are taken one at a time, in the rows' order, and only a few bytes of each text

@@ -45,7 +45,7 @@ std::vector<std::string> salvate(Backend& b, const std::string& path, const Json
 
 // The keys of the signs the composition check gives.
 const std::set<std::string> kChiaviComposizione = {"testoAltroGruppo", "intestazioneInCoda",
-                                                   "capitoloArticolo", "continuazioneIntestazione"};
+                                                   "capitoloArticolo", "continuazioneTitolo"};
 
 Json segnali_composizione(const Json& analisi) {
     Json out = Json::array();
@@ -502,7 +502,7 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
            "12.03",
            "600 mm e guide al pavimento, compresa la posa in opera",
            {{1, R::capitolo}}}},
-         {{{"chiave", "continuazioneIntestazione"},
+         {{{"chiave", "continuazioneTitolo"},
            {"conteggio", 2},
            {"esempi", {"600 mm e guide al pavimento, compresa la posa in opera"}}}}},
         {"articles' texts read as chapters",

@@ -163,7 +163,7 @@ export const CHIAVI_SEGNALI = [
   'testoAltroGruppo',
   'intestazioneInCoda',
   'capitoloArticolo',
-  'continuazioneIntestazione',
+  'continuazioneTitolo',
   'manodoperaSenzaNome',
   'prezzoCosto',
   'altraColonnaPrezzo',

@@ -129,7 +129,7 @@ function testoSegnale(s: Segnale, t: (chiave: string, ...args: unknown[]) => str
     s.chiave === 'codiciNonLetti' ||
     s.chiave.startsWith('pdf') ||
     s.chiave === 'capitoloArticolo' ||
-    s.chiave === 'continuazioneIntestazione';
+    s.chiave === 'continuazioneTitolo';
   const esempi = s.esempi.join(righe ? ' · ' : ', ');
   // The other price column is one column named, not a count.
   if (s.chiave === 'altraColonnaPrezzo') return t('imp.segn.altraColonnaPrezzo', num(s.conteggio), esempi);
