@@ -6,16 +6,21 @@ JOBS ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build deps clean bench fuzz
+.PHONY: run test build configure deps clean bench fuzz
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone: the tests are built by `make test`, when asked for. Without a display the
+# program serves its interface to a browser and prints the address to open.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarvomelin
 	$(BUILD)/tarvomelin $(ARGS)
 
 # Every test, with the time of the set-up, the build and each suite printed at the end.

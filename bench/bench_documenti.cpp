@@ -233,6 +233,85 @@ BENCHMARK(BM_genera_tutti_pdf)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The documents page's own requests, each awaited before the next, through the browser front as
+// the page sends them: generate-all in PDF and in Word, then every progress statement's
+// certificate and register and every payment certificate. Four clients at once must take at most
+// 2x one (`quattro_su_uno`), measured in the same run: the synchronous documents (certificates,
+// registers) run on the one command thread, the others on the pool.
+void BM_pagina_documenti_tutti(benchmark::State& state) {
+    bench::Started s("pagina-documenti");
+    s.app.pool = std::make_unique<TaskPool>(4);
+    const Answer demo = s.call("create_demo_data", Json::object());
+    if (!demo.ok) return state.SkipWithError(demo.body.c_str());
+    const std::string project = Json::parse(demo.body)["id"].get<std::string>();
+    std::vector<DaGenerare> tutti = documenti_del_progetto(s, project, "pdf");
+    for (DaGenerare& d : documenti_del_progetto(s, project, "docx")) tutti.push_back(std::move(d));
+    const Answer computi = s.call("list_computi", {{"projectId", project}});
+    for (const Json& c : Json::parse(computi.body)) {
+        const Answer sal = s.call("list_sal", {{"computoId", c["id"]}});
+        for (const Json& x : Json::parse(sal.body)) {
+            tutti.push_back({"export_sal_pdf", {{"salId", x["id"]}}});
+            tutti.push_back({"export_registro_pdf", {{"salId", x["id"]}}});
+        }
+    }
+    const Answer certificati = s.call("list_certificati", {{"projectId", project}});
+    for (const Json& c : Json::parse(certificati.body))
+        tutti.push_back({"export_certificato_pdf", {{"id", c["id"]}}});
+    const bench::Fronte fronte(s.app);
+
+    // One client: its requests one after the other on its own connection.
+    auto genera = [&](const std::filesystem::path& cartella) {
+        std::filesystem::create_directories(cartella);
+        bench::Fronte::Pagina pagina(fronte);
+        int n = 0;
+        for (const DaGenerare& d : tutti) {
+            Json argomenti = d.argomenti;
+            const std::string estensione = d.comando.ends_with("docx") ? "docx" : "pdf";
+            argomenti["outPath"] =
+                (cartella / (std::to_string(++n) + " - " + d.comando + "." + estensione)).string();
+            const Answer a = pagina.call(d.comando, argomenti);
+            if (!a.ok) throw std::runtime_error(d.comando + ": " + a.body);
+        }
+    };
+    std::vector<double> uno;
+    std::vector<double> quattro;
+    int giro = 0;
+    for (auto _ : state) {
+        ++giro;
+        try {
+            auto t0 = std::chrono::steady_clock::now();
+            genera(s.dir / ("uno-" + std::to_string(giro)));
+            uno.push_back(secondi_da(t0));
+            state.SetIterationTime(uno.back());
+            t0 = std::chrono::steady_clock::now();
+            std::vector<std::thread> clienti;
+            std::vector<std::string> errori(4);
+            for (int c = 0; c < 4; ++c)
+                clienti.emplace_back([&, c] {
+                    try {
+                        genera(s.dir / ("quattro-" + std::to_string(giro) + "-" + std::to_string(c)));
+                    } catch (const std::exception& e) {
+                        errori[c] = e.what();
+                    }
+                });
+            for (std::thread& t : clienti) t.join();
+            quattro.push_back(secondi_da(t0));
+            for (const std::string& e : errori)
+                if (!e.empty()) return state.SkipWithError(e.c_str());
+        } catch (const std::exception& e) {
+            return state.SkipWithError(e.what());
+        }
+    }
+    state.counters["richieste"] = static_cast<double>(tutti.size());
+    state.counters["uno_ms"] = mediana(uno) * 1000;
+    state.counters["quattro_ms"] = mediana(quattro) * 1000;
+    state.counters["quattro_su_uno"] = mediana(quattro) / mediana(uno);
+}
+BENCHMARK(BM_pagina_documenti_tutti)
+    ->Iterations(bench::taglia(3, 1))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,20 +1,24 @@
 // The first start on a file made before the items' order index and the table of code pieces: one
 // own price list of 300,000 items with its word table, without the table of code pieces and
 // without the column of code keys (its indexes and trigger), as an older version left it, and no
-// safety copy yet, so that the automatic one is due. The program starts (setup_app), and a
-// command is sent at once: the time from the start to its answer (`primo_ms`) must stay under
-// 1 s. Then the page does what it does at start and when the list is opened: it asks for the
+// safety copy yet, so that the automatic one is due. The program starts (setup_app and its
+// browser front), and the page sends a command at once: the time from the start to its answer
+// (`primo_ms`) must stay under 1 s. Every request from then on goes through the front as the
+// page's own do. The page does what it does at start and when the list is opened: it asks for the
 // automatic copy, the list's first page in code order and a search, while a second client sends
-// cheap commands (`list_projects`, `lingua_ui`) every few milliseconds until the build and the
-// copy are over: the longest any of them waits must stay under 50 ms (`attesa_obiettivo_ms`):
-// the median over the runs of each run's longest (`attesa_mediana_ms`) and the longest of all
-// (`attesa_max_ms`). Also: the list's pages in code order (`elenco_max_ms`) and the code
-// fragment's searches (`ricerca_max_ms`) sent by the second client meanwhile, the page's first
-// listing and search (`elenco_primo_ms`, `ricerca_ms`), the copy's whole time (`copia_s`) and
-// the build's (`costruzione_s`). The same from a file made also before the table of words, which
-// the first start makes apart, holding no one, and copies in in batches bounded by time, whatever
-// its words' sizes (a number found in one item beside words found in all of them). And a restore of
-// a safety copy of the same list: see `BM_ripristino_poi_ricerca_300000`.
+// cheap commands (`list_projects`, `lingua_ui`) every few milliseconds from the first answer on,
+// until the build and the copy are over and a second more has passed (what the work leaves to do
+// after its last batch, a checkpoint or memory given back, holds the user as much): the longest
+// any of them waits must stay under 50 ms (`attesa_obiettivo_ms`): the median over the runs of
+// each run's longest (`attesa_mediana_ms`) and the longest of all (`attesa_max_ms`). Also: the
+// list's pages in code order (`elenco_max_ms`) and the code fragment's searches (`ricerca_max_ms`)
+// sent by the second client meanwhile, the page's first listing and search (`elenco_primo_ms`,
+// `ricerca_ms`), the copy's whole time (`copia_s`) and the build's (`costruzione_s`). The same
+// from a file made also before the table of words, which the first start makes apart, holding no
+// one, and copies in in batches bounded by time, whatever its words' sizes (a number found in one
+// item beside words found in all of them). And a restore of a safety copy of the same list: see
+// `BM_ripristino_poi_ricerca_300000`. Each also with half the machine's cores kept busy by other
+// work (second argument 1, `occupata` in the label), as a user's machine often is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,12 +122,6 @@ struct OlderFile {
     }
 };
 
-Answer call(App& app, std::string_view name, const Json& args) {
-    std::promise<Answer> answer;
-    (void)dispatch_command(app, name, args, [&](Answer a) { answer.set_value(std::move(a)); });
-    return answer.get_future().get();
-}
-
 bool building(Db& db) {
     DbLock lock(db);
     const Result<bool> text = db::indice_testo_in_corso(lock.conn(), kList);
@@ -133,31 +131,38 @@ bool building(Db& db) {
     return !text || *text || !pieces || *pieces || !keys || !*keys || !words || !*words;
 }
 
-// The second client: cheap commands every 5 ms, a page in code order and a search every few
-// rounds, each one's longest time kept, until told to stop.
+// The second client: cheap commands every 5 ms through the front, a page in code order and a
+// search every few rounds, each one's longest time kept, until told to stop.
 struct SecondClient {
     std::atomic<bool> stop{false};
     double attesa = 0, elenco = 0, ricerca = 0;
+    std::string errore;
     std::thread thread;
 
-    explicit SecondClient(App& app) {
-        thread = std::thread([this, &app] {
-            for (int round = 0; !stop; ++round) {
-                const auto asked = Clock::now();
-                (void)call(app, round % 2 ? "lingua_ui" : "list_projects",
-                           round % 2 ? Json::object() : Json{{"includeArchived", true}});
-                attesa = std::max(attesa, ms_since(asked));
-                if (round % 10 == 5) {
-                    const auto listed = Clock::now();
-                    (void)call(app, "list_voci", {{"prezzarioId", kList}, {"limit", 200}});
-                    elenco = std::max(elenco, ms_since(listed));
+    explicit SecondClient(const bench::Fronte& fronte) {
+        thread = std::thread([this, &fronte] {
+            try {
+                bench::Fronte::Pagina pagina(fronte);
+                for (int round = 0; !stop; ++round) {
+                    const auto asked = Clock::now();
+                    (void)pagina.call(round % 2 ? "lingua_ui" : "list_projects",
+                                      round % 2 ? Json::object() : Json{{"includeArchived", true}});
+                    attesa = std::max(attesa, ms_since(asked));
+                    if (round % 10 == 5) {
+                        const auto listed = Clock::now();
+                        (void)pagina.call("list_voci", {{"prezzarioId", kList}, {"limit", 200}});
+                        elenco = std::max(elenco, ms_since(listed));
+                    }
+                    if (round % 10 == 9) {
+                        const auto searched = Clock::now();
+                        (void)pagina.call("search_voci",
+                                          {{"query", "R17.2"}, {"prezzarioId", kList}});
+                        ricerca = std::max(ricerca, ms_since(searched));
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
-                if (round % 10 == 9) {
-                    const auto searched = Clock::now();
-                    (void)call(app, "search_voci", {{"query", "R17.2"}, {"prezzarioId", kList}});
-                    ricerca = std::max(ricerca, ms_since(searched));
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } catch (const std::exception& e) {
+                errore = e.what();
             }
         });
     }
@@ -168,6 +173,13 @@ struct SecondClient {
     ~SecondClient() { finish(); }
 };
 
+// Waits until the lists' tables are built, then the tail in which what the work leaves behind
+// runs: the second client goes on sending meanwhile.
+void attendi_fine_lavori(Db& db) {
+    while (building(db)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+constexpr auto kCoda = std::chrono::seconds(1);
+
 // The second client's longest waits over the runs, and their counters: the longest wait of each
 // run, their median (`attesa_mediana_ms`) and the longest of all, with the machine's load beside
 // them (`carico`, over the last minute, at the end).
@@ -175,12 +187,18 @@ struct Attese {
     double attesa = 0, elenco = 0, ricerca = 0;
     std::vector<double> per_giro;
 
-    void add(SecondClient& second) {
+    // False, and the benchmark failed, when the second client's requests went unanswered.
+    bool add(SecondClient& second, benchmark::State& state) {
         second.finish();
+        if (!second.errore.empty()) {
+            state.SkipWithError(second.errore.c_str());
+            return false;
+        }
         attesa = std::max(attesa, second.attesa);
         per_giro.push_back(second.attesa);
         elenco = std::max(elenco, second.elenco);
         ricerca = std::max(ricerca, second.ricerca);
+        return true;
     }
     void report(benchmark::State& state) {
         state.counters["attesa_max_ms"] = attesa;
@@ -198,10 +216,13 @@ struct Attese {
     }
 };
 
-// Argument: 1 for the file made also before the table of words.
+// Arguments: 1 for the file made also before the table of words; 1 for the machine half busy.
 void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
     OlderFile& older = OlderFile::get(state.range(0) != 0);
-    state.SetLabel(state.range(0) != 0 ? "senza tabella delle parole" : "con tabella delle parole");
+    const bench::MezzaMacchina occupata(state.range(1) != 0);
+    state.SetLabel(std::string(state.range(0) != 0 ? "senza tabella delle parole"
+                                                   : "con tabella delle parole") +
+                   (state.range(1) != 0 ? ", occupata" : ""));
     Attese attese;
     double primo = 0, costruzione = 0, ricerca = 0, elenco_primo = 0, copia = 0;
     for (auto _ : state) {
@@ -220,36 +241,42 @@ void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
                 state.SkipWithError(format_app_error(done.error()).c_str());
                 break;
             }
-            const Answer first = call(app, "list_prezzari", Json::object());
+            const bench::Fronte fronte(app);
+            bench::Fronte::Pagina pagina(fronte);
+            const Answer first = pagina.call("list_prezzari", Json::object());
             primo = std::max(primo, ms_since(start));
             if (!first.ok) {
                 state.SkipWithError(first.body.c_str());
                 break;
             }
-            SecondClient second(app);
-            // The page at start: the automatic copy (due: there is none), then the list opened.
-            std::promise<Answer> copied;
+            SecondClient second(fronte);
+            // The page at start: the automatic copy (due: there is none), then the list opened;
+            // the copy is asked on a connection of its own, as the browser sends requests side by
+            // side.
             const auto copy_start = Clock::now();
             std::atomic<double> copy_ms{0};
-            (void)dispatch_command(app, "copia_sicurezza_se_serve", Json::object(), [&](Answer a) {
+            std::future<Answer> copied = std::async(std::launch::async, [&] {
+                bench::Fronte::Pagina sua(fronte);
+                Answer a = sua.call("copia_sicurezza_se_serve", Json::object());
                 copy_ms = ms_since(copy_start);
-                copied.set_value(std::move(a));
+                return a;
             });
             const auto listed = Clock::now();
-            (void)call(app, "list_voci", {{"prezzarioId", kList}, {"limit", 1000}});
+            (void)pagina.call("list_voci", {{"prezzarioId", kList}, {"limit", 1000}});
             elenco_primo = std::max(elenco_primo, ms_since(listed));
             const auto cerca = Clock::now();
-            (void)call(app, "search_voci", {{"query", "R50.1"}, {"prezzarioId", kList}});
+            (void)pagina.call("search_voci", {{"query", "R50.1"}, {"prezzarioId", kList}});
             ricerca = std::max(ricerca, ms_since(cerca));
-            const Answer copy = copied.get_future().get();
+            const Answer copy = copied.get();
             if (!copy.ok || copy.body == "null") {
                 state.SkipWithError(("copia automatica non fatta: " + copy.body).c_str());
                 break;
             }
-            while (building(*app.db)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            attendi_fine_lavori(*app.db);
             costruzione = std::max(costruzione, ms_since(start) / 1000);
             copia = std::max(copia, copy_ms.load() / 1000);
-            attese.add(second);
+            std::this_thread::sleep_for(kCoda);
+            if (!attese.add(second, state)) break;
         }
     }
     attese.report(state);
@@ -260,18 +287,18 @@ void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
     state.counters["costruzione_s"] = costruzione;
 }
 BENCHMARK(BM_primo_avvio_file_vecchio_300000)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::taglia(3, 1))
     ->UseRealTime();
 
 // A safety copy holding the same list (its search tables left out, as copies leave them), restored
-// in a started program: once the restore has answered, the page searches the list at once
-// (`ricerca_primo_ms`) while the second client sends its commands until the list's tables are
-// built, in batches (`costruzione_s`, from the restore's answer): the longest any of them waits
-// (`attesa_max_ms`) must stay under 50 ms (`attesa_obiettivo_ms`), as the first search must. The
-// restore's own time beside them (`ripristino_s`), which holds every command as it always has.
+// through the front in a started program: from the restore's answer on, the page searches the
+// list at once (`ricerca_primo_ms`) while the second client sends its commands until the list's
+// tables are built, in batches (`costruzione_s`, from the restore's answer), and a second more:
+// the longest any of them waits (`attesa_max_ms`) must stay under 50 ms (`attesa_obiettivo_ms`).
+// The restore's own time beside them (`ripristino_s`), which holds every command as it always
+// has. Argument: 1 for the machine half busy.
 void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
     bench::Started s("ripristino-grande");
     {
@@ -288,25 +315,30 @@ void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
         return;
     }
     const std::string file = Json::parse(copia.body)["file"].get<std::string>();
+    const bench::Fronte fronte(s.app);
+    bench::Fronte::Pagina pagina(fronte);
+    const bench::MezzaMacchina occupata(state.range(0) != 0);
+    if (state.range(0) != 0) state.SetLabel("occupata");
     Attese attese;
     double costruzione = 0, ricerca = 0, ripristino = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const Answer restored = call(s.app, "ripristina_copia_sicurezza", {{"percorso", file}});
+        const Answer restored = pagina.call("ripristina_copia_sicurezza", {{"percorso", file}});
         ripristino = std::max(ripristino, ms_since(start) / 1000);
         if (!restored.ok) {
             state.SkipWithError(restored.body.c_str());
             break;
         }
         const auto after = Clock::now();
-        SecondClient second(s.app);
+        SecondClient second(fronte);
         const auto cerca = Clock::now();
-        (void)call(s.app, "search_voci",
-                   {{"query", "pavimento porcellanato"}, {"prezzarioId", kList}});
+        (void)pagina.call("search_voci",
+                          {{"query", "pavimento porcellanato"}, {"prezzarioId", kList}});
         ricerca = std::max(ricerca, ms_since(cerca));
-        while (building(*s.app.db)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        attendi_fine_lavori(*s.app.db);
         costruzione = std::max(costruzione, ms_since(after) / 1000);
-        attese.add(second);
+        std::this_thread::sleep_for(kCoda);
+        if (!attese.add(second, state)) break;
     }
     attese.report(state);
     state.counters["ripristino_s"] = ripristino;
@@ -314,6 +346,8 @@ void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
     state.counters["costruzione_s"] = costruzione;
 }
 BENCHMARK(BM_ripristino_poi_ricerca_300000)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::taglia(3, 1))
     ->UseRealTime();

@@ -1,8 +1,10 @@
 // What the benchmarks that run commands on a real database file share: a started program in a
-// folder of its own, removed afterwards, the answer of a command, also an asynchronous one, and
-// the timing of one document export, and the rise of the peak resident size over a step.
+// folder of its own, removed afterwards, the answer of a command, also an asynchronous one, the
+// browser front started on it with the page's requests through it, a machine kept half busy, the
+// timing of one document export, and the rise of the peak resident size over a step.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +17,15 @@
 #include <string_view>
 
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 #include <zip.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "app/app.h"
+#include "app/front/http_front.h"
 #include "app/setup.h"
 #include "app/task_pool.h"
 #include "core/json.h"
@@ -85,6 +93,78 @@ struct Started {
         (void)dispatch_command(app, name, args, [&](Answer a) { answer.set_value(std::move(a)); });
         return answer.get_future().get();
     }
+};
+
+// The browser front started on a program, as `tarvomelin --serve` starts it, and the page's
+// requests sent through it: a request then waits for what the page's waits for (the one command
+// lock, the front's workers, what the front does after each answer), which a call straight into
+// the command table from a thread of its own does not.
+class Fronte {
+  public:
+    explicit Fronte(App& app) : front_(nullptr, nullptr) {
+        HttpFrontOptions options;
+        options.token = kToken;
+        auto started = start_http_front(app, options);
+        if (!started) throw std::runtime_error(format_app_error(started.error()));
+        front_ = std::move(*started);
+        port_ = http_front_port(*front_);
+    }
+
+    // One client of the front, as one page is: its requests one after the other on its own
+    // connection. Used by one thread at a time.
+    class Pagina {
+      public:
+        explicit Pagina(const Fronte& fronte) : client_("127.0.0.1", fronte.port_) {
+            client_.set_read_timeout(600, 0);
+            client_.set_keep_alive(true);
+            // As a browser sends: a request's head and body are not held back for an
+            // acknowledgement (which would add the peer's delayed 40 ms to every request).
+            client_.set_tcp_nodelay(true);
+        }
+        // The answer of `name` with `args`, as the page's `invoke` reads it; a request that got
+        // no answer throws.
+        Answer call(std::string_view name, const Json& args) {
+            const httplib::Headers headers{{"X-Tarvomelin-Token", kToken}};
+            auto res = client_.Post("/ipc/" + std::string(name), headers, args.dump(),
+                                    "application/json");
+            if (!res) throw std::runtime_error("nessuna risposta a " + std::string(name));
+            const Json body = Json::parse(res->body);
+            if (body.contains("ok")) return {true, body["ok"].dump()};
+            return {false, body.value("err", res->body)};
+        }
+
+      private:
+        httplib::Client client_;
+    };
+
+  private:
+    static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+    std::unique_ptr<HttpFront, void (*)(HttpFront*)> front_;
+    int port_ = 0;
+};
+
+// Half the machine's cores kept busy by threads that spin, as other programs would, while it
+// lives; none when `attivo` is false.
+class MezzaMacchina {
+  public:
+    explicit MezzaMacchina(bool attivo) {
+        const unsigned n = attivo ? std::max(1u, std::thread::hardware_concurrency() / 2) : 0;
+        for (unsigned i = 0; i < n; ++i)
+            threads_.emplace_back([this] {
+                volatile unsigned long long x = 0;
+                while (!stop_.load(std::memory_order_relaxed)) x = x + 1;
+            });
+    }
+    ~MezzaMacchina() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+    MezzaMacchina(const MezzaMacchina&) = delete;
+    MezzaMacchina& operator=(const MezzaMacchina&) = delete;
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
 };
 
 // Times `esporta` writing the record `id` of `started` to the file `name` in its folder, the

@@ -1,6 +1,8 @@
 // Adds on a long bill, drawn only in part: a row added by hand, from the item search, from an
 // analysis, and a copy of the bill each come drawn, in view, with the focus in their first field,
-// so that the next keys go into them.
+// so that the next keys go into them. In windows from 1280×800 to 1920×1080, a row added by a
+// click or by Enter stands wholly in view already when its field takes the focus, and the bill
+// takes the window's width.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
@@ -78,6 +80,103 @@ describe('adds on a long bill', { timeout: 120_000 }, () => {
       );
       const titolo = `[data-computo-editor="${copia.id}"] input[name=titolo-computo]`;
       await attendiChe(() => page.evaluate((s) => !!document.activeElement?.matches(s), titolo), Boolean, 'the copy’s title has no focus');
+    });
+  });
+
+  test('in windows from 1280×800 to 1920×1080: a new row wholly in view before its focus, the bill as wide as the window', async () => {
+    await conProva(browser, { nome: 'finestre' }, async ({ server, page }) => {
+      const { computo: c } = await progettoConComputo(server, 'Duecento');
+      // Rows of one line and of several, as a bill's are: the rows never drawn are thought as tall
+      // as the median of those drawn, and the last ones, once drawn, move what is below them.
+      const lunga = 'Impermeabilizzazioni di coperture piane con doppia membrana bitume-polimero armata, posata a fiamma su primer, compresi risvolti, sormonti e ogni onere';
+      for (let i = 1; i <= 200; i++)
+        await ipc(server, 'create_riga', {
+          computoId: c.id,
+          input: { codice: `R.${i}`, descrizione: i % 3 === 0 || i > 190 ? `${lunga} ${i}` : `Impermeabilizzazioni ${i}`, qty: 1, prezzoUnitario: 1 },
+        });
+      // Where the row of each field that takes the focus stands at that moment, against the band
+      // of the window it is seen in (the window less what its scrolling ancestors hide).
+      await page.addInitScript(() => {
+        window.__fuochi = [];
+        document.addEventListener(
+          'focusin',
+          (e) => {
+            const riga = e.target.closest?.('tr');
+            if (!riga) return;
+            let cima = 0;
+            let fondo = window.innerHeight;
+            for (let p = riga.parentElement; p; p = p.parentElement) {
+              const o = getComputedStyle(p).overflowY;
+              if (o !== 'auto' && o !== 'scroll') continue;
+              const r = p.getBoundingClientRect();
+              cima = Math.max(cima, r.top + p.clientTop);
+              fondo = Math.min(fondo, r.top + p.clientTop + p.clientHeight);
+            }
+            const r = riga.getBoundingClientRect();
+            window.__fuochi.push({ id: riga.dataset.riga, campo: e.target.name, cima, fondo, su: r.top, giu: r.bottom });
+          },
+          true,
+        );
+      });
+      const focoSu = async (id, campo, come) => {
+        const f = await attendiChe(
+          () => page.evaluate(() => window.__fuochi),
+          (l) => l.some((x) => x.id === id && x.campo === campo),
+          `${come}: the new row's ${campo} never took the focus`,
+        );
+        const primo = f.find((x) => x.id === id && x.campo === campo);
+        assert.ok(
+          primo.su >= primo.cima - 0.5 && primo.giu <= primo.fondo + 0.5,
+          `${come}: focused with its row at ${primo.su}–${primo.giu}, outside the visible ${primo.cima}–${primo.fondo}`,
+        );
+      };
+
+      const descrizione = {};
+      let aggiunte = 0;
+      for (const [width, height] of [
+        [1280, 800],
+        [1400, 950],
+        [1920, 1080],
+      ]) {
+        const finestra = `${width}×${height}`;
+        await page.setViewportSize({ width, height });
+        if (aggiunte === 0) await apriProgetto(page, server, 'Duecento', 'computo');
+        // From the top of the bill, far from its end.
+        await page.evaluate(() => {
+          for (const e of [document.scrollingElement, ...document.querySelectorAll('main, main *')]) if (e && e.scrollTop > 0) e.scrollTop = 0;
+        });
+        await page.locator('tr.riga').first().waitFor();
+        descrizione[width] = await page
+          .locator('tr.riga textarea[name=descrizione]')
+          .first()
+          .evaluate((e) => e.getBoundingClientRect().width);
+
+        // By a click: the new row is the last of 200 and more.
+        await page.evaluate(() => (window.__fuochi = []));
+        await page.locator('button[name=voceAMano]').click();
+        aggiunte++;
+        const nuova = (
+          await attendiChe(() => ipc(server, 'list_righe', { computoId: c.id }), (l) => l.length === 200 + aggiunte, `${finestra}: no new row`)
+        ).at(-1);
+        await focoSu(nuova.id, 'codice', `${finestra}, + Voce a mano`);
+
+        // By Enter, on the same button, from the top of the bill again.
+        await page.evaluate(() => {
+          for (const e of [document.scrollingElement, ...document.querySelectorAll('main, main *')]) if (e && e.scrollTop > 0) e.scrollTop = 0;
+        });
+        await page.locator('button[name=voceAMano]').focus();
+        await page.evaluate(() => (window.__fuochi = []));
+        await page.keyboard.press('Enter');
+        aggiunte++;
+        const seconda = (
+          await attendiChe(() => ipc(server, 'list_righe', { computoId: c.id }), (l) => l.length === 200 + aggiunte, `${finestra}: no row by Enter`)
+        ).at(-1);
+        await focoSu(seconda.id, 'codice', `${finestra}, + Voce a mano by Enter`);
+      }
+      // The description is never narrower than in the smallest window, and a wide window widens it.
+      for (const width of [1400, 1920])
+        assert.ok(descrizione[width] >= descrizione[1280] - 0.5, `description ${descrizione[width]} px at ${width}, ${descrizione[1280]} px at 1280`);
+      assert.ok(descrizione[1920] >= descrizione[1400] + 300, `description ${descrizione[1920]} px at 1920, ${descrizione[1400]} px at 1400`);
     });
   });
 });

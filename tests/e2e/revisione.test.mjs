@@ -74,6 +74,13 @@ describe('the price-revision dialog', { timeout: 300_000 }, () => {
       await salva.locator('.modal-piede .btn-primary').click();
       await salva.waitFor({ state: 'detached' });
       await page.locator('.toast', { hasText: testo('stampa.rev.fatto') }).first().waitFor();
+      // The save dialog gave the focus back to the button that opened it, disabled while the
+      // statement was written.
+      await attendiChe(
+        () => page.evaluate(() => document.activeElement?.textContent),
+        (t) => t === testo('rev.sal.stampaPdf'),
+        'the focus did not go back to the button that opened the save dialog',
+      );
       const stampato = join(documentsDir, 'Revisione prezzi - SAL 2.pdf');
       assert.ok(existsSync(stampato));
       assert.match(execFileSync('pdftotext', [stampato, '-']).toString().replace(/\s+/g, ' '), /SAL n\. 2 del 10\/04\/2026 · Computo:/);

@@ -1,5 +1,5 @@
 import { useEffect } from 'preact/hooks';
-import { elementoAttivo, primoCampo } from '../lib/fuoco';
+import { elementoAttivo, fuocoDiRipiego, primoCampo } from '../lib/fuoco';
 
 /** What holds the focus inside a dialog: dialogs give it back themselves when they close. */
 const DIALOGO = '.modal, [role=dialog], [role=alertdialog]';
@@ -92,8 +92,8 @@ export function useFuocoMaiPerso(): void {
       // After what gives the focus back by itself on a 0 ms timer (a dialog, a side panel).
       setTimeout(() => {
         if (elementoAttivo()) return;
-        if (seguente?.isConnected) seguente.focus({ preventScroll: true });
-        else if (vista) titoloVista()?.focus();
+        const dove = seguente?.isConnected ? seguente : vista ? titoloVista() : null;
+        if (dove) fuocoDiRipiego(dove, seguente ? { preventScroll: true } : undefined);
       }, 0);
     });
     document.addEventListener('focusin', nota);

@@ -2,6 +2,21 @@ import { useEffect, useRef } from 'preact/hooks';
 import { elementoAttivo } from '../lib/fuoco';
 import { useLatest } from './useLatest';
 
+/** The longest an opener is waited for while it cannot take the focus. */
+const ATTESA_MAX_MS = 120_000;
+const PASSO_MS = 50;
+
+/**
+ * Focuses `dove`, or, while it cannot take the focus (a button disabled while the work it
+ * started runs, as a document written once its save dialog has closed), as soon as it can, up
+ * to `fine`: unless the focus has gone elsewhere meanwhile or `dove` has left the page.
+ */
+function rendiAppenaPuo(dove: HTMLElement, fine: number): void {
+  if (elementoAttivo() || !dove.isConnected) return;
+  dove.focus();
+  if (document.activeElement === dove || performance.now() > fine) return;
+  setTimeout(() => rendiAppenaPuo(dove, fine), PASSO_MS);
+}
 
 /**
  * Gives the focus back, when a dialog or a panel closes, to the element that had it when it opened
@@ -29,7 +44,7 @@ export function useRitornoFocus(aperto = true, riserva?: () => HTMLElement | nul
       setTimeout(() => {
         if (elementoAttivo()?.isConnected) return;
         const dove = chi?.isConnected ? chi : altrimenti.current?.();
-        dove?.focus();
+        if (dove) rendiAppenaPuo(dove, performance.now() + ATTESA_MAX_MS);
       }, 0);
     };
   }, [aperto]);

@@ -9,15 +9,28 @@ export function elementoAttivo(): HTMLElement | null {
   return el instanceof HTMLElement && el !== document.body && el.isConnected ? el : null;
 }
 
+// Where the page itself put a focus it found lost (the row after a deleted one, the view's
+// heading), while it stays there: no choice of the user's.
+const ripieghi = new WeakSet<HTMLElement>();
+
+/** Gives the focus to `el` in place of one that was lost, as the page's own choice. */
+export function fuocoDiRipiego(el: HTMLElement, opzioni?: FocusOptions): void {
+  ripieghi.add(el);
+  el.addEventListener('blur', () => ripieghi.delete(el), { once: true });
+  el.focus(opzioni);
+  if (document.activeElement !== el) ripieghi.delete(el);
+}
+
 /**
  * Notes where the focus is now. The answer tells whether it is still there, or only fell to the
- * page (the pressed button went away with what it did): then what the act made may take it.
+ * page (the pressed button went away with what it did, and the page may have put the focus on
+ * the view's heading meanwhile): then what the act made may take it.
  */
 export function fuocoFermo(): () => boolean {
   const qui = elementoAttivo();
   return () => {
     const ora = elementoAttivo();
-    return ora === null || ora === qui;
+    return ora === null || ora === qui || ripieghi.has(ora);
   };
 }
 
@@ -46,12 +59,41 @@ export function primoCampo(box: HTMLElement): HTMLElement | null {
   return box.querySelector<HTMLElement>(CAMPI) ?? box.querySelector<HTMLElement>('button:not([disabled])');
 }
 
+/** The band of the window, top to bottom, in which `el` can be seen through its scrolling ancestors. */
+function bandaVisibile(el: HTMLElement): { cima: number; fondo: number } {
+  let cima = 0;
+  let fondo = window.innerHeight;
+  for (let p = el.parentElement; p; p = p.parentElement) {
+    const o = getComputedStyle(p).overflowY;
+    if (o !== 'auto' && o !== 'scroll') continue;
+    const r = p.getBoundingClientRect();
+    cima = Math.max(cima, r.top + p.clientTop);
+    fondo = Math.min(fondo, r.top + p.clientTop + p.clientHeight);
+  }
+  return { cima, fondo };
+}
+
 /**
- * Shows what an act of the user has just added: brings the element `trova()` finds into view and
- * gives the focus to its first field, when `fermo()` says the focus is still where the act left
- * it. The element may not be drawn yet (a list drawn in part draws it once scrolled to it, a
- * render comes after the answer): it is looked for at every frame for up to `ms`, and
- * `avvicina()`, when given, is called before each look that finds nothing.
+ * Whether `el` stands wholly in view; one taller than the band it is seen in counts when its top
+ * and `campo` are. Half a pixel is let go, for rows placed at fractions of a pixel.
+ */
+function intero(el: HTMLElement, campo: HTMLElement | null): boolean {
+  const { cima, fondo } = bandaVisibile(el);
+  const r = el.getBoundingClientRect();
+  if (r.height <= fondo - cima) return r.top >= cima - 0.5 && r.bottom <= fondo + 0.5;
+  const c = (campo ?? el).getBoundingClientRect();
+  return r.top >= cima - 0.5 && c.top >= cima - 0.5 && c.bottom <= fondo + 0.5;
+}
+
+/**
+ * Shows what an act of the user has just added: brings the element `trova()` finds wholly into
+ * view and gives the focus to its first field, when `fermo()` says the focus is still where the
+ * act left it. The element may not be drawn yet (a list drawn in part draws it once scrolled to
+ * it, a render comes after the answer): it is looked for at every frame for up to `ms`, and
+ * `avvicina()`, when given, is called before each look that finds nothing. Once drawn, a list
+ * drawn in part measures its rows in the frames that follow and may move it again: the field is
+ * focused only once the element has stood wholly in view, at the same place, for two frames in a
+ * row (the user would type into a field they cannot see), or at the end of `ms` in any case.
  */
 export function mostraNuovo(
   trova: () => HTMLElement | null,
@@ -59,15 +101,32 @@ export function mostraNuovo(
   { ms = 3000, avvicina }: { ms?: number; avvicina?: () => void } = {},
 ): void {
   const fine = performance.now() + ms;
+  let ferma: number | null = null;
   const prova = () => {
     const el = trova();
+    const scaduto = performance.now() > fine;
     if (el?.isConnected) {
-      el.scrollIntoView({ block: 'nearest' });
       const campo = primoCampo(el);
-      if (campo && fermo()) campo.focus({ preventScroll: true });
+      if (intero(el, campo)) {
+        const cima = el.getBoundingClientRect().top;
+        if (ferma === cima || scaduto) {
+          if (campo && fermo()) campo.focus({ preventScroll: true });
+          return;
+        }
+        ferma = cima;
+      } else {
+        ferma = null;
+        const { cima, fondo } = bandaVisibile(el);
+        el.scrollIntoView({ block: el.getBoundingClientRect().height > fondo - cima ? 'start' : 'nearest' });
+        if (scaduto) {
+          if (campo && fermo()) campo.focus({ preventScroll: true });
+          return;
+        }
+      }
+      requestAnimationFrame(prova);
       return;
     }
-    if (performance.now() > fine) return;
+    if (scaduto) return;
     avvicina?.();
     requestAnimationFrame(prova);
   };
