@@ -128,8 +128,9 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         }
         return padre;
     };
-    // Whether a row without a code continues the text of an item right above it.
-    const auto continuazione = [&](std::size_t i) {
+    // Whether a row without a code continues the text of an item right above it (once a row).
+    std::unordered_map<std::size_t, bool> continuazioni_note;
+    const auto continuazione_di = [&](std::size_t i) {
         if (i == 0 || sopra[i] == nessuna || !righe_[sopra[i]].prezzata) return false;
         const std::string padre = chiave_padre(righe_[sopra[i]].chiave);
         const bool muti = padre.empty() || !chiavi.contains(padre);
@@ -146,6 +147,11 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         while (k < righe_.size() && segue(k)) ++k;
         if (k == righe_.size() || righe_[k].chiave.empty()) return true;
         return chiave_padre(righe_[k].chiave) == padre;
+    };
+    const auto continuazione = [&](std::size_t i) {
+        const auto it = continuazioni_note.find(i);
+        if (it != continuazioni_note.end()) return it->second;
+        return continuazioni_note.emplace(i, continuazione_di(i)).first->second;
     };
 
     VociSegnale altro_gruppo, in_coda, come_articolo, continuazioni;

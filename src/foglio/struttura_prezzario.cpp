@@ -27,6 +27,10 @@ std::size_t caratteri(std::string_view text) {
         text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// The rows without a code a heading's text is said to come from, at most: each of its items
+// carries them, and the first are enough to tell where the text came from.
+constexpr std::size_t kFontiIntestazione = 16;
+
 std::string troppo_lungo(std::size_t n) {
     return "testo della voce troppo lungo (" + std::to_string(n) + " caratteri)";
 }
@@ -380,7 +384,7 @@ void ComposizioneVoci::continua_aperta(const std::string& testo, std::size_t ord
     if (it == intestazioni_.end()) return;
     accoda(it->second.testo, testo);
     it->second.continuata = true;
-    it->second.righe.push_back(ordine);
+    if (it->second.righe.size() < kFontiIntestazione) it->second.righe.push_back(ordine);
 }
 
 void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
@@ -454,7 +458,7 @@ void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
         const auto it = intestazioni_.find(capo_);
         if (it != intestazioni_.end()) {
             accoda(it->second.testo, r.descrizione);
-            it->second.righe.push_back(r.ordine);
+            if (it->second.righe.size() < kFontiIntestazione) it->second.righe.push_back(r.ordine);
         }
         return;
     }
@@ -534,7 +538,7 @@ bool ComposizioneVoci::livello_saltato(const std::string& chiave) {
     h.codice = padre;
     for (auto& [r, numero] : in_attesa_) {
         accoda(h.testo, r.descrizione);
-        h.righe.push_back(r.ordine);
+        if (h.righe.size() < kFontiIntestazione) h.righe.push_back(r.ordine);
     }
     h.continuata = in_attesa_.size() > 1;
     testo_sopra_ = in_attesa_.back().first.descrizione;
