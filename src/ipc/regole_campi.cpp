@@ -265,8 +265,14 @@ std::optional<std::string> rifiuto_da_archivio(const RegolaCampo& r, const Json&
         if (!valore.is_number()) return std::nullopt;  // null, or the column's wrong type
         const double n = valore.get<double>();
         const std::string testo = valore.is_number_float() ? testo_numero(n) : valore.dump();
-        if (Status ok = controlla_intervallo(r, n, testo); !ok) return std::move(ok).error().cause;
-        return std::nullopt;
+        Status ok = controlla_intervallo(r, n, testo);
+        if (ok) return std::nullopt;
+        // The field's refusal says what the page's field does ("il campo torna al valore
+        // precedente"); the archive's report says what became of the field instead.
+        std::string perche = std::move(ok).error().cause;
+        constexpr std::string_view kCampoTorna = ": il campo torna al valore precedente";
+        if (perche.ends_with(kCampoTorna)) perche.resize(perche.size() - kCampoTorna.size());
+        return perche;
     }
     if (!valore.is_string()) return std::nullopt;  // null, or the column's wrong type
     const std::string& testo = valore.get_ref<const std::string&>();

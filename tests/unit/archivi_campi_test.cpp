@@ -3,6 +3,7 @@
 // the field is left empty or the record (with the rows that belong to it) is not taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,9 +22,10 @@ using filetest::write_file;
 struct CampoArchiviato {
     const char* tabella;
     const char* colonna;
-    Json valore;              // what an older or a hand-made file holds
-    const char* risulta;      // the column afterwards; null when the record is not taken
-    bool solo_copia = false;  // a table of the price lists, which only a safety copy holds
+    Json valore;                   // what an older or a hand-made file holds
+    const char* risulta;           // the column afterwards; null when the record is not taken
+    bool solo_copia = false;       // a table of the price lists, which only a safety copy holds
+    const char* avviso = nullptr;  // the report after "tabella T, campo C, riga N: ", when told
 };
 
 const CampoArchiviato kCampi[] = {
@@ -37,7 +39,8 @@ const CampoArchiviato kCampi[] = {
     {"projects", "status", "chiuso", "bozza"},
     {"projects", "avvio_procedura", "9999-12-31", "NULL"},
     // The ranges of numbers: percentages, days, counts, years, months.
-    {"projects", "anticipazione_pct", 250.0, "0.0"},
+    {"projects", "anticipazione_pct", 250.0, "0.0", false,
+     "«250» è fuori dall’intervallo ammesso (0–100); il campo è rimasto vuoto"},
     {"projects", "ritenuta_pct", -50.0, "NULL"},
     {"projects", "mese_aggiudicazione", "2026-13", "NULL"},
     {"certificati", "giorni_contratto", 1'000'000'000'000LL, "0"},
@@ -111,6 +114,11 @@ struct Fixture {
         for (const Json& a : risposta["avvisi"])
             detto = detto || a.get<std::string>().starts_with(atteso);
         EXPECT_TRUE(detto) << risposta["avvisi"].dump();
+        if (c.avviso) {
+            EXPECT_TRUE(std::ranges::any_of(risposta["avvisi"], [&](const Json& a) {
+                return a.get<std::string>() == atteso + c.avviso;
+            })) << risposta["avvisi"].dump();
+        }
         const std::optional<std::string> dopo = valore(c, progetto);
         if (c.risulta) {
             EXPECT_EQ(dopo, std::optional<std::string>(c.risulta));
