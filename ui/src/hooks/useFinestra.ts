@@ -82,20 +82,16 @@ export function useFinestra(chiavi: string[], radice: { readonly current: HTMLEl
       }
     }
 
-    // The estimate for the items never drawn is the mean of every item drawn so far, changed only
-    // when it is off by a tenth: were it to follow every small change, the thousands of items it
-    // stands for would change height at once and move the drawn part again, item after item. Taken
-    // from the items drawn now alone, it went back and forth where short and tall items meet (the
-    // drawn part moved by the estimate drew the other kind, which moved it back), frame after
-    // frame.
-    if (ordine.length > 0 && altezze.current.size > 0) {
-      let somma = 0;
-      for (const h of altezze.current.values()) somma += h;
-      const stima = somma / altezze.current.size;
-      if (stima > 0 && Math.abs(stima - media.current) > media.current / 10) {
-        media.current = stima;
-        cambiate = true;
-      }
+    // The estimate for the items never drawn is the median of every item drawn so far, changed
+    // only when it is off by a tenth: were it to follow every small change, the thousands of items
+    // it stands for would change height at once and move the drawn part again, item after item.
+    // Taken from the items drawn now alone, it went back and forth where short and tall items meet
+    // (the drawn part moved by the estimate drew the other kind, which moved it back), frame after
+    // frame; the median, unlike the mean, is not moved by a few chapter headers.
+    if (cambiate && altezze.current.size > 0) {
+      const tutte = [...altezze.current.values()].sort((x, y) => x - y);
+      const stima = tutte[tutte.length >> 1];
+      if (stima > 0 && Math.abs(stima - media.current) > media.current / 10) media.current = stima;
     }
 
     // Where the list starts on screen: the first drawn item less the space above it.
