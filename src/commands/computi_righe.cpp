@@ -15,6 +15,7 @@
 #include "db/rows.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "export/guardia_emessi.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 
@@ -157,6 +158,12 @@ Result<JsonOut> cmd_update_riga(CommandContext& ctx) {
     // A quantity already stored (read from a file with more decimals) does not stop the saving
     // of the row's other fields; a new one holds what the field holds.
     if (!misurata && in.qty != prima.qty) TRY(controlla_decimali_quantita(in.qty));
+    // Under a tender discount the safety flag and the labour share decide what an issued
+    // certificate took the discount on.
+    if (in.sicurezza != prima.sicurezza)
+        TRY(controlla_emessi(lock.conn(), Toccato::SicurezzaRiga, id));
+    if (in.incidenza_mdo != prima.incidenza_mdo)
+        TRY(controlla_emessi(lock.conn(), Toccato::ManodoperaRiga, id));
     // With measurement lines the quantity is their sum and the input's is ignored. The category
     // is read again from the price list only when the linked item changes (IS NOT treats null
     // as a value, so linking, unlinking and relinking all count).

@@ -34,6 +34,19 @@ constexpr std::string_view kDellaRigaSubappaltata =
     "WHERE EXISTS (SELECT 1 FROM sal_righe r WHERE r.sal_id = t.id AND r.riga_id = ?1 AND "
     "r.qta_eseguita > 0) ORDER BY d.created_at, d.rowid LIMIT 1";
 
+// A certificate printed the row's figures under a discount: its statement executed the row, in
+// a project with a discount (and, for the labour share, with labour kept out of it).
+constexpr std::string_view kDellaRigaRibassata =
+    "WHERE EXISTS (SELECT 1 FROM sal_righe r WHERE r.sal_id = t.id AND r.riga_id = ?1 AND "
+    "r.qta_eseguita > 0) AND EXISTS (SELECT 1 FROM computi c JOIN projects p ON p.id = "
+    "c.project_id WHERE c.id = t.computo_id AND p.ribasso_pct > 0) ORDER BY d.created_at, "
+    "d.rowid LIMIT 1";
+constexpr std::string_view kDellaManodoperaRibassata =
+    "WHERE EXISTS (SELECT 1 FROM sal_righe r WHERE r.sal_id = t.id AND r.riga_id = ?1 AND "
+    "r.qta_eseguita > 0) AND EXISTS (SELECT 1 FROM computi c JOIN projects p ON p.id = "
+    "c.project_id WHERE c.id = t.computo_id AND p.ribasso_pct > 0 AND "
+    "p.manodopera_senza_ribasso <> 0) ORDER BY d.created_at, d.rowid LIMIT 1";
+
 std::string_view condizione(Toccato cosa) {
     switch (cosa) {
         case Toccato::Sal:
@@ -49,6 +62,10 @@ std::string_view condizione(Toccato cosa) {
             return kDelSubappalto;
         case Toccato::RigaSubappalto:
             return kDellaRigaSubappaltata;
+        case Toccato::SicurezzaRiga:
+            return kDellaRigaRibassata;
+        case Toccato::ManodoperaRiga:
+            return kDellaManodoperaRibassata;
     }
     return kDelSal;
 }
@@ -101,6 +118,9 @@ Status controlla_emessi(sqlite3* conn, Toccato cosa, std::string_view id) {
         case Toccato::Subappalto:
         case Toccato::RigaSubappalto:
             return fail(rifiuto_subappalto_certificato(numero, c->nome_file, giorno));
+        case Toccato::SicurezzaRiga:
+        case Toccato::ManodoperaRiga:
+            return fail(rifiuto_riga_ribassata(numero, c->nome_file, giorno));
     }
     return {};
 }

@@ -39,6 +39,11 @@ enum class Toccato {
     Progetto,        // the project's percentages and funding (id: the project)
     Subappalto,      // a subcontract's name, grounds of direct payment or the subcontract going
     RigaSubappalto,  // a subcontract's share of a bill row (id: the row of `righe_computo`)
+    // A bill row's safety flag, or its labour share where labour stays out of the discount:
+    // under a tender discount they decide the amount the discount is taken on (id: the row of
+    // `righe_computo`).
+    SicurezzaRiga,
+    ManodoperaRiga,
 };
 
 // The certificate that printed what `cosa` names, refused with its file and day in the words of

@@ -113,7 +113,7 @@ std::optional<std::vector<std::string>> argomenti_modello(std::string_view testo
 constexpr std::string_view kRifiutiDiEmessi[] = {
     "sal.err.certificato",         "sal.err.nonUltimo",          "sal.err.sottoIlPrecedente",
     "comp.err.rigaContabilizzata", "prog.err.certificatoEmesso", "sal.err.dataCertificata",
-    "comp.err.certificato",        "sub.err.certificato",        "comp.err.varianteAltroProgetto",
+    "comp.err.certificato",        "sub.err.certificato",        "comp.err.rigaRibassata",        "comp.err.varianteAltroProgetto",
     "comp.err.varianteAvviata",    "sal.err.contrattoVariato",   "sal.err.primoConEmessi",
 };
 
@@ -184,6 +184,12 @@ AppError rifiuto_data_certificata(std::int64_t numero, std::string_view file,
 AppError rifiuto_computo_certificato(std::int64_t numero, std::string_view file,
                                      std::string_view giorno_iso) {
     return rifiuto_emessi("comp.err.certificato",
+                          {std::to_string(numero), cita(file), giorno(giorno_iso)});
+}
+
+AppError rifiuto_riga_ribassata(std::int64_t numero, std::string_view file,
+                                std::string_view giorno_iso) {
+    return rifiuto_emessi("comp.err.rigaRibassata",
                           {std::to_string(numero), cita(file), giorno(giorno_iso)});
 }
 

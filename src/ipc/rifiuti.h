@@ -68,6 +68,10 @@ AppError rifiuto_computo_certificato(std::int64_t numero, std::string_view file,
 // of a row, that an issued certificate lists among the subcontractors' shares.
 AppError rifiuto_subappalto_certificato(std::int64_t numero, std::string_view file,
                                         std::string_view giorno_iso);
+// "comp.err.rigaRibassata" (the certificate's statement N, file, day): a bill row's safety flag
+// or labour share, which an issued certificate kept out of the tender discount.
+AppError rifiuto_riga_ribassata(std::int64_t numero, std::string_view file,
+                                std::string_view giorno_iso);
 // "prog.err.eliminaEmessi" (the certificates, each "«file» (DD/MM/YYYY)", joined by ", "):
 // a project holding issued certificates goes only when the deletion is confirmed.
 AppError rifiuto_progetto_con_emessi(

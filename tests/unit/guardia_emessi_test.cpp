@@ -49,7 +49,8 @@ std::string nuovo_sal(Backend& b, const std::string& data) {
     return b.ok_json("create_sal", Json{{"computoId", "c"}, {"data", data}}.dump())["id"];
 }
 
-Emessi seed(Backend& b) {
+// With `ribasso`, the project's contract has a tender discount of 10 % with labour out of it.
+Emessi seed(Backend& b, bool ribasso = false) {
     b.exec(
         "INSERT INTO projects (id, name, created_at, updated_at, anticipazione_pct) VALUES "
         "('p','P','t','t',20);"
@@ -61,6 +62,9 @@ Emessi seed(Backend& b) {
         "VALUES ('s','p','Edil Sub',1,0);"
         "INSERT INTO subappalto_voci (id, subappalto_id, riga_id, quota_pct) VALUES "
         "('v','s','A',50);");
+    if (ribasso)
+        b.exec("UPDATE projects SET ribasso_pct=10, manodopera_senza_ribasso=1; "
+               "UPDATE righe_computo SET incidenza_mdo=30;");
     Emessi e;
     e.s1 = nuovo_sal(b, "2026-03-01");
     esegue(b, e.s1, "A", 10);
@@ -195,6 +199,49 @@ TEST(GuardiaEmessi, EveryWriteLeavesTheIssuedCertificatesAsIssued) {
                 ASSERT_TRUE(noto) << dove << ": " << errore;
                 EXPECT_EQ(noto->chiave, caso.rifiuto) << dove << ": " << errore;
             }
+        }
+        EXPECT_EQ(stampa(b, e.s1, "SAL 1 ristampa.pdf"), e.carta1) << dove;
+        EXPECT_EQ(stampa(b, e.s2, "SAL 2 ristampa.pdf"), e.carta2) << dove;
+    }
+}
+
+// Under a tender discount a certified row's safety flag and labour share decide what the
+// discount was taken on: they are refused; its price and text are not, and a row no certificate
+// executed takes any change.
+TEST(GuardiaEmessi, UnderADiscountACertifiedRowKeepsItsSafetyAndLabour) {
+    struct Caso {
+        const char* riga;
+        bool sicurezza;
+        double incidenza;
+        double prezzo;
+        const char* rifiuto;  // "" when taken
+    };
+    const Caso casi[] = {
+        {"A", true, 30, 10, "comp.err.rigaRibassata"},
+        {"A", false, 45, 10, "comp.err.rigaRibassata"},
+        {"B", true, 30, 5, "comp.err.rigaRibassata"},
+        {"A", false, 30, 12, ""},
+        {"C", true, 60, 2, ""},
+    };
+    for (const Caso& caso : casi) {
+        Backend b;
+        const Emessi e = seed(b, true);
+        const Json args{{"id", caso.riga},
+                        {"input",
+                         {{"codice", "X"},
+                          {"descrizione", "Riga"},
+                          {"um", "m3"},
+                          {"qty", 100},
+                          {"prezzoUnitario", caso.prezzo},
+                          {"sicurezza", caso.sicurezza},
+                          {"incidenzaMdo", caso.incidenza}}}};
+        const std::string dove = args.dump();
+        if (*caso.rifiuto == '\0') {
+            b.ok("update_riga", args.dump());
+        } else {
+            const auto noto = rifiuto_noto(b.error("update_riga", args.dump()));
+            ASSERT_TRUE(noto) << dove;
+            EXPECT_EQ(noto->chiave, caso.rifiuto) << dove;
         }
         EXPECT_EQ(stampa(b, e.s1, "SAL 1 ristampa.pdf"), e.carta1) << dove;
         EXPECT_EQ(stampa(b, e.s2, "SAL 2 ristampa.pdf"), e.carta2) << dove;
