@@ -1,5 +1,21 @@
 #include "foglio/biff_comune.h"
 
+#include "text/utf8.h"
+#include "text/white_space.h"
+
+GrassettoInTestaBiff::GrassettoInTestaBiff(std::string_view testo) {
+    std::size_t unita = 0;
+    for (std::size_t at = 0; at < testo.size();) {
+        const Utf8Char c = decode_utf8_at(testo, at);
+        if (c.length == 0 || !is_white_space(c.code_point)) {
+            primo_ = unita;
+            return;
+        }
+        ++unita;  // every white space character is one UTF-16 unit
+        at += c.length;
+    }
+}
+
 double numero_rk(std::uint32_t rk) {
     double x;
     if (rk & 0x2) {

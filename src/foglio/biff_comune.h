@@ -1,15 +1,18 @@
 // What the two binary workbook formats (XLS's BIFF8 and XLSB's BIFF12) share: little-endian
 // fields, the compact RK numbers and the cell error codes.
 //
-// Owns: `le16`, `le32`, `le64_double`, `numero_rk`, `testo_errore_biff`, `motivo_riempie`.
+// Owns: `le16`, `le32`, `le64_double`, `numero_rk`, `testo_errore_biff`, `motivo_riempie`,
+// `GrassettoInTestaBiff`.
 // Guarantees: the readers take the bytes they are given and never read past them; callers
 // check the length first.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline std::uint16_t le16(std::string_view b, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
@@ -42,3 +45,23 @@ std::string testo_errore_biff(std::uint8_t code);
 constexpr bool motivo_riempie(std::uint32_t motivo) {
     return motivo != 0 && motivo != 0x11;
 }
+
+// Whether a rich text is bold where its first words are, as both formats say it: runs, each the
+// character (counted in UTF-16 units) from which a font applies, in increasing order; the font
+// at the first character that is not white space decides. Before the first run the cell's own
+// font applies, which its style says: the runs then mark nothing.
+class GrassettoInTestaBiff {
+  public:
+    explicit GrassettoInTestaBiff(std::string_view testo);
+    void run(std::uint32_t carattere, std::uint32_t font) {
+        if (primo_ && carattere <= *primo_) font_ = font;
+    }
+    // `grassetti`: whether each font of the workbook is bold; a font it lacks is plain.
+    bool grassetto(const std::vector<bool>& grassetti) const {
+        return font_ && *font_ < grassetti.size() && grassetti[*font_];
+    }
+
+  private:
+    std::optional<std::size_t> primo_;  // none: the text is all white space
+    std::optional<std::uint32_t> font_;
+};

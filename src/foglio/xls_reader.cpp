@@ -144,8 +144,22 @@ Result<std::string> testo_unicode(Pezzi& p) {
     return out;
 }
 
-// The shared strings: XLUnicodeRichExtendedString after the two counts.
-Result<TestiCondivisi> leggi_sst(Pezzi& p, const LimitiFoglio& limiti) {
+// Whether the rich text `text`, whose `runs` formatting runs (character, font) `p` is at, is
+// bold where its first words are; `p` moves past the runs.
+Result<bool> grassetto_in_testa(Pezzi& p, std::string_view text, std::uint32_t runs,
+                                const std::vector<bool>& grassetti) {
+    GrassettoInTestaBiff testa(text);
+    for (std::uint32_t i = 0; i < runs; ++i) {
+        const std::uint32_t carattere = TRY(p.number(2));
+        testa.run(carattere, TRY(p.number(2)));
+    }
+    return testa.grassetto(grassetti);
+}
+
+// The shared strings: XLUnicodeRichExtendedString after the two counts. `grassetti`: whether
+// each font is bold, by its index.
+Result<TestiCondivisi> leggi_sst(Pezzi& p, const LimitiFoglio& limiti,
+                                 const std::vector<bool>& grassetti) {
     TestiCondivisi sst;
     sst.max_testo = limiti.max_testo;
     sst.max_memoria = limiti.max_memoria;
@@ -159,7 +173,8 @@ Result<TestiCondivisi> leggi_sst(Pezzi& p, const LimitiFoglio& limiti) {
         const std::uint32_t extended = (options & 0x04) ? TRY(p.number(4)) : 0;
         text.clear();
         TRY(p.characters(count, (options & 0x01) != 0, text));
-        TRY(p.skip(std::uint64_t{runs} * 4 + extended));
+        if (TRY(grassetto_in_testa(p, text, runs, grassetti))) sst.segna_grassetto();
+        TRY(p.skip(extended));
         TRY(sst.add(text));
     }
     return sst;
@@ -176,6 +191,7 @@ struct Globali {
     std::vector<FoglioXls> fogli;
     TestiCondivisi sst;
     std::vector<StileCella> stili;  // by a cell's XF index
+    std::vector<bool> grassetti;    // whether each font is bold, by its index
 };
 
 Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limiti) {
@@ -192,6 +208,7 @@ Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limit
         at = r->next;
         if (r->type == kEof) {
             out.stili = stili_cella(definiti);
+            out.grassetti = std::move(definiti.grassetti);
             return out;
         }
         if (r->type == kFont && r->data.size() >= 8) {
@@ -225,7 +242,7 @@ Result<Globali> leggi_globali(std::string_view stream, const LimitiFoglio& limit
             out.fogli.push_back(std::move(f));
         } else if (r->type == kSst) {
             Pezzi p = con_seguiti(stream, *r, at);
-            out.sst = TRY(leggi_sst(p, limiti));
+            out.sst = TRY(leggi_sst(p, limiti, definiti.grassetti));
         }
     }
     return fail(AppError::other("la cartella finisce prima del record EOF"));
@@ -253,9 +270,10 @@ CelleUnite unioni_foglio(std::string_view stream, std::uint32_t offset) {
     return unite;
 }
 
-Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCondivisi& sst,
-                   const std::vector<StileCella>& stili, const CelleUnite& unite,
-                   RaccoltaCelle& raccolta) {
+Status leggi_celle(std::string_view stream, std::uint32_t offset, const Globali& globali,
+                   const CelleUnite& unite, RaccoltaCelle& raccolta) {
+    const TestiCondivisi& sst = globali.sst;
+    const std::vector<StileCella>& stili = globali.stili;
     // The style of the cell whose XF index stands at `at` of a record.
     const auto stile = [&](std::string_view d, std::size_t at) {
         const std::uint16_t i = le16(d, at);
@@ -264,10 +282,12 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
     const auto numero = [&](std::string_view d, std::size_t at, double x) {
         return CellaFoglio(NumeroCella(x, stile(d, at).decimali));
     };
+    // `grassetto`: a rich text bold where its first words are.
     const auto testo = [&](std::uint16_t row, std::uint16_t col, std::string_view d,
-                           std::string_view text) {
-        return aggiungi_cella(raccolta, row, col, cella_testo_foglio(text), 1,
-                              stile(d, 4).evidenziato || prima_di_unione(unite, row, col));
+                           std::string_view text, bool grassetto) {
+        return aggiungi_cella(
+            raccolta, row, col, cella_testo_foglio(text), 1,
+            grassetto || stile(d, 4).evidenziato || prima_di_unione(unite, row, col));
     };
     auto bof = record_at(stream, offset);
     if (!bof || bof->type != kBof)
@@ -305,7 +325,7 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
                 if (d.size() < 10) return fail(danneggiato());
                 const auto text = sst.at(le32(d, 6));
                 if (!text) return fail(AppError::other("testo condiviso inesistente"));
-                TRY(testo(le16(d, 0), le16(d, 2), d, *text));
+                TRY(testo(le16(d, 0), le16(d, 2), d, *text, sst.grassetto(le32(d, 6))));
                 break;
             }
             case kLabel:
@@ -313,7 +333,17 @@ Status leggi_celle(std::string_view stream, std::uint32_t offset, const TestiCon
                 if (d.size() < 6) return fail(danneggiato());
                 Pezzi p = con_seguiti(stream, *r, at);
                 TRY(p.skip(6));
-                TRY(testo(le16(d, 0), le16(d, 2), d, TRY(testo_unicode(p))));
+                const std::string text = TRY(testo_unicode(p));
+                // A rich text's runs follow it: their count, then each run. Runs cut short
+                // mark nothing, as the text was read before they were.
+                bool grassetto = false;
+                if (r->type == kRString) {
+                    if (const auto runs = p.number(2)) {
+                        const auto g = grassetto_in_testa(p, text, *runs, globali.grassetti);
+                        grassetto = g && *g;
+                    }
+                }
+                TRY(testo(le16(d, 0), le16(d, 2), d, text, grassetto));
                 break;
             }
             case kNumber:
@@ -440,10 +470,10 @@ Status leggi_xls(const FileCartella& file, const FogliDaLeggere& fogli,
         [&](std::size_t index) -> Result<GrigliaFoglio> {
             const std::uint32_t offset = globali.fogli[index].offset;
             const CelleUnite unite = unioni_foglio(stream, offset);
-            return raccogli_foglio(
-                limiti, globali.sst.testo(), globali.sst.memoria(), [&](RaccoltaCelle& raccolta) {
-                    return leggi_celle(stream, offset, globali.sst, globali.stili, unite, raccolta);
-                });
+            return raccogli_foglio(limiti, globali.sst.testo(), globali.sst.memoria(),
+                                   [&](RaccoltaCelle& raccolta) {
+                                       return leggi_celle(stream, offset, globali, unite, raccolta);
+                                   });
         },
         consegna);
 }

@@ -47,14 +47,37 @@ Result<std::string> testo_largo(std::string_view data, std::size_t& at, bool nul
     return out;
 }
 
+// A RichStr at `at`: a flags byte (a rich text, phonetic data), the text, then for a rich text
+// its runs, a 32-bit count and each run (character, font; 16 bits each). The text, and whether
+// its first words are bold by `grassetti` (whether each font is). `at` moves past the runs; the
+// runs read are those the record holds, whatever the count says.
+Result<std::pair<std::string, bool>> testo_ricco(std::string_view data, std::size_t& at,
+                                                 const std::vector<bool>& grassetti) {
+    if (data.size() <= at) return fail(danneggiato());
+    const bool ricco = (data[at++] & 0x01) != 0;
+    std::string text = TRY(testo_largo(data, at));
+    if (!ricco || data.size() - at < 4) return std::pair{std::move(text), false};
+    GrassettoInTestaBiff testa(text);
+    const std::size_t runs = std::min<std::size_t>(le32(data, at), (data.size() - at - 4) / 4);
+    at += 4;
+    for (std::size_t i = 0; i < runs; ++i, at += 4) testa.run(le16(data, at), le16(data, at + 2));
+    return std::pair{std::move(text), testa.grassetto(grassetti)};
+}
+
 struct FoglioBin {
     std::string name;
     std::string rel_id;
     bool nascosto = false;  // hidden or very hidden
 };
 
+// What the styles part says of how cells are shown.
+struct StiliXlsb {
+    std::vector<StileCella> celle;  // by a cell's style index
+    std::vector<bool> grassetti;    // whether each font is bold, by its index
+};
+
 // The cell styles of the styles part: a format's decimals, a bold font, a filled background.
-Result<std::vector<StileCella>> leggi_stili_xlsb(ArchivioZip& archive, std::string_view part) {
+Result<StiliXlsb> leggi_stili_xlsb(ArchivioZip& archive, std::string_view part) {
     StiliDefiniti definiti;
     bool di_cella = false;  // the cells' own styles, not the named styles they derive from
     TRY(leggi_record_biff12(
@@ -76,15 +99,16 @@ Result<std::vector<StileCella>> leggi_stili_xlsb(ArchivioZip& archive, std::stri
             }
             return {};
         }));
-    return stili_cella(definiti);
+    return StiliXlsb{stili_cella(definiti), std::move(definiti.grassetti)};
 }
 
 // Reads the cells of one worksheet part into `raccolta`; `stili` are the workbook's cell styles.
 // The merged ranges come after the cells: a first reading gathers them into `unite` (when it is
 // empty), so that a second one marks the rows whose text stands over several columns.
 Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondivisi& sst,
-                   const std::vector<StileCella>& stili, std::optional<CelleUnite>& unite,
+                   const StiliXlsb& stili_xlsb, std::optional<CelleUnite>& unite,
                    RaccoltaCelle& raccolta) {
+    const std::vector<StileCella>& stili = stili_xlsb.celle;
     std::uint64_t row = 0, col = 0;
     bool in_data = false;
     CelleUnite raccolte;
@@ -129,9 +153,11 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
             const StileCella stile = indice < stili.size() ? stili[indice] : StileCella{};
             // A text stands out by its style, or by standing over several merged columns.
             bool evidenziato = false, testuale = false;
-            const auto testo = [&](std::string_view text) {
+            // `grassetto`: a rich text bold where its first words are.
+            const auto testo = [&](std::string_view text, bool grassetto = false) {
                 testuale = true;
-                evidenziato = stile.evidenziato || (unite && prima_di_unione(*unite, row, col));
+                evidenziato =
+                    grassetto || stile.evidenziato || (unite && prima_di_unione(*unite, row, col));
                 return cella_testo_foglio(text);
             };
             auto need = [&](std::size_t n) { return data.size() >= at + n; };
@@ -170,16 +196,17 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
                 case kShortSt:
                     value = testo(TRY(testo_largo(data, at)));
                     break;
-                case kCellRString:
-                    ++at;  // the rich text's flags; its runs follow the text
-                    value = testo(TRY(testo_largo(data, at)));
+                case kCellRString: {
+                    const auto [text, grassetto] = TRY(testo_ricco(data, at, stili_xlsb.grassetti));
+                    value = testo(text, grassetto);
                     break;
+                }
                 case kCellIsst:
                 case kShortIsst: {
                     if (!need(4)) return fail(danneggiato());
                     const auto text = sst.at(le32(data, at));
                     if (!text) return fail(AppError::other("testo condiviso inesistente"));
-                    value = testo(*text);
+                    value = testo(*text, sst.grassetto(le32(data, at)));
                     break;
                 }
                 default:
@@ -196,16 +223,20 @@ Status leggi_celle(ArchivioZip& archive, std::string_view part, const TestiCondi
     return {};
 }
 
+// The shared strings; `grassetti`: whether each font is bold, by its index.
 Result<TestiCondivisi> leggi_testi_condivisi(ArchivioZip& archive, std::string_view part,
-                                             const LimitiFoglio& limiti) {
+                                             const LimitiFoglio& limiti,
+                                             const std::vector<bool>& grassetti) {
     TestiCondivisi sst;
     sst.max_testo = limiti.max_testo;
     sst.max_memoria = limiti.max_memoria;
     TRY(leggi_record_biff12(
         archive, part, [&](std::uint32_t type, std::string_view data) -> Status {
             if (type != kSstItem) return {};
-            std::size_t at = 1;  // the flags of a rich text; runs and phonetics follow the text
-            return sst.add(TRY(testo_largo(data, at)));
+            std::size_t at = 0;  // phonetic data after the runs is not read
+            const auto [text, grassetto] = TRY(testo_ricco(data, at, grassetti));
+            if (grassetto) sst.segna_grassetto();
+            return sst.add(text);
         }));
     return sst;
 }
@@ -258,7 +289,7 @@ Status leggi_xlsb(const FileCartella& file, const FogliDaLeggere& chiesti,
     std::vector<FoglioBin> fogli;
     std::vector<RelazioneOpc> rels;
     std::string workbook;
-    std::vector<StileCella> stili;
+    StiliXlsb stili;
     Status opened = [&]() -> Status {
         workbook = TRY(parte_cartella(archive, "xl/workbook.bin"));
         if (!workbook.ends_with(".bin"))
@@ -303,7 +334,10 @@ Status leggi_xlsb(const FileCartella& file, const FogliDaLeggere& chiesti,
                 return fail(AppError::other("la cartella non dice dove si trova il foglio"));
             std::optional<CelleUnite> unite;
             return leggi_foglio_opc(
-                archive, part, sst_part, testi, limiti, leggi_testi_condivisi,
+                archive, part, sst_part, testi, limiti,
+                [&](ArchivioZip& a, std::string_view p, const LimitiFoglio& l) {
+                    return leggi_testi_condivisi(a, p, l, stili.grassetti);
+                },
                 [&](ArchivioZip& a, std::string_view p, const TestiCondivisi& sst,
                     RaccoltaCelle& raccolta) {
                     return leggi_celle(a, p, sst, stili, unite, raccolta);

@@ -395,7 +395,8 @@ Result<std::string> parte_cartella(ArchivioZip& archive, std::string_view fallba
 
 Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& part,
                                        const std::string& sst_part, std::optional<TestiOpc>& testi,
-                                       const LimitiFoglio& limiti, LettoreTestiOpc leggi_testi,
+                                       const LimitiFoglio& limiti,
+                                       const LettoreTestiOpc& leggi_testi,
                                        const LettoreCelleOpc& leggi_celle,
                                        const ApreUnione& unita) {
     if (!testi) {

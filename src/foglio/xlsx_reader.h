@@ -30,8 +30,8 @@ Status leggi_xlsx(const FileCartella& file, const FogliDaLeggere& fogli, const L
                   const FoglioConsegnato& consegna);
 
 // How an OOXML format reads its shared strings and the cells of a sheet.
-using LettoreTestiOpc = Result<TestiCondivisi> (*)(ArchivioZip& archive, std::string_view part,
-                                                   const LimitiFoglio& limiti);
+using LettoreTestiOpc = std::function<Result<TestiCondivisi>(
+    ArchivioZip& archive, std::string_view part, const LimitiFoglio& limiti)>;
 using LettoreCelleOpc = std::function<Status(ArchivioZip& archive, std::string_view part,
                                              const TestiCondivisi& sst, RaccoltaCelle& raccolta)>;
 
@@ -47,7 +47,8 @@ struct TestiOpc {
 // tells the cells that open a merged range (`raccogli_foglio`).
 Result<GrigliaFoglio> leggi_foglio_opc(ArchivioZip& archive, const std::string& part,
                                        const std::string& sst_part, std::optional<TestiOpc>& testi,
-                                       const LimitiFoglio& limiti, LettoreTestiOpc leggi_testi,
+                                       const LimitiFoglio& limiti,
+                                       const LettoreTestiOpc& leggi_testi,
                                        const LettoreCelleOpc& leggi_celle,
                                        const ApreUnione& unita = {});
 

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cartelle_test_support.h"
 #include "command_test_support.h"
+#include "foglio/biff_comune.h"
 #include "foglio/controllo_composizione.h"
 
 namespace {
@@ -302,6 +304,83 @@ void scrivi_titoli_xlsx(const std::string& path) {
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
 }
 
+// The same as a binary workbook: the titles shared rich texts whose first run has the bold font;
+// an item's text bold in its last words only, which marks nothing.
+void scrivi_titoli_xlsb(const std::string& path) {
+    using namespace cartelletest;
+    std::string testi;
+    std::uint32_t n_testi = 0;
+    // A shared text, rich when given runs (the character from which a font applies: 0 plain,
+    // 1 bold); its index.
+    const auto testo = [&](const std::string& t,
+                           const std::vector<std::pair<std::size_t, std::uint16_t>>& runs = {}) {
+        std::string ricco;
+        if (!runs.empty()) ricco = u32(static_cast<std::uint32_t>(runs.size()));
+        for (const auto& [da, font] : runs)
+            ricco += u16le(static_cast<std::uint16_t>(da)) + u16le(font);
+        testi += record(19, std::string(1, runs.empty() ? '\0' : '\x01') +
+                                wide(std::u16string(t.begin(), t.end())) + ricco);
+        return n_testi++;
+    };
+    std::string celle;
+    std::uint32_t r = 0;
+    const auto riga = [&] { celle += record(0, u32(r++) + std::string(8, '\0')); };
+    const auto condiviso = [&](std::uint32_t col, std::uint32_t i) {
+        celle += record(7, cell(col) + u32(i));
+    };
+    riga();
+    for (std::uint32_t c = 0; const char* h : {"Codice", "Descrizione", "U.M.", "Prezzo"})
+        condiviso(c++, testo(h));
+    for (std::size_t c = 0; c < kTitoliInParte.size(); ++c) {
+        riga();
+        const std::string& g = kTitoliInParte[c].grassetto;
+        condiviso(1, testo(g + kTitoliInParte[c].resto, {{0, 1}, {g.size(), 0}}));
+        for (std::size_t i = 1; i <= 6; ++i) {
+            riga();
+            const std::string t = "Lavorazione " + std::to_string(c + 1) + "." + std::to_string(i) +
+                                  " eseguita a regola d'arte";
+            condiviso(0, testo("0" + std::to_string(c + 1) + ".00" + std::to_string(i)));
+            condiviso(1, testo(t, {{0, 0}, {t.find("regola"), 1}}));
+            condiviso(2, testo("m2"));
+            celle += record(5, cell(3) + f64(10.5 + static_cast<double>(i)));
+        }
+    }
+    Parti parts = parti_xlsb({u"Elenco"}, {celle}, {});
+    con_stili_xlsb(parts, stili_xlsb({}, {false, true}, {0, 0x11}, {xf_xlsb(0, 0, 0)}));
+    for (auto& [name, content] : parts)
+        if (name == "xl/sharedStrings.bin")
+            content = record(159, u32(n_testi) + u32(n_testi)) + testi + record(160);
+    scrivi_zip(path, parts);
+}
+
+// LibreOffice saves a rich text's cell in the style of its first run, so that its titles are
+// bold by their style too: every text of the descriptions column is given the plain style of the
+// header's cell, as a workbook bold in the titles' first words by the runs alone. The number of
+// cells whose style was changed.
+int titoli_grassetti_solo_nei_run(const std::filesystem::path& xls) {
+    std::string dati;
+    {
+        std::ifstream in(xls, std::ios::binary);
+        dati.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // A cell of a shared text: type 0x00FD, 10 bytes: row, column, style, text's index.
+    const std::string etichetta("\xFD\x00\x0A\x00", 4);
+    std::vector<std::size_t> celle;
+    for (std::size_t at = dati.find(etichetta); at != std::string::npos && at + 14 <= dati.size();
+         at = dati.find(etichetta, at + 1))
+        if (dati.compare(at + 6, 2, std::string("\x01\x00", 2)) == 0) celle.push_back(at + 8);
+    if (celle.empty()) return 0;
+    const std::string piano = dati.substr(celle.front(), 2);  // the header's, on the first row
+    int cambiate = 0;
+    for (const std::size_t at : celle)
+        if (dati.compare(at, 2, piano) != 0) {
+            dati.replace(at, 2, piano);
+            ++cambiate;
+        }
+    std::ofstream(xls, std::ios::binary) << dati;
+    return cambiate;
+}
+
 void scrivi_titoli_ods(const std::string& path) {
     const auto cella = [](const std::string& testo) {
         return "<table:table-cell office:value-type=\"string\"><text:p>" + testo +
@@ -386,6 +465,17 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
     scrivi_titoli_xlsx(titoli_xlsx);
     forme.push_back({"chapter titles bold in their first words, rich text", titoli_xlsx,
                      titoli_in_parte_attese()});
+    // The same workbook as LibreOffice saves it in the legacy format, the titles bold by their
+    // shared texts' runs alone.
+    const std::filesystem::path titoli_xls =
+        cartelletest::converti_csv(b.dir, titoli_xlsx, {"xls"}).at(0);
+    EXPECT_EQ(titoli_grassetti_solo_nei_run(titoli_xls), static_cast<int>(kTitoliInParte.size()));
+    forme.push_back({"chapter titles bold in their first words, legacy binary workbook",
+                     titoli_xls.string(), titoli_in_parte_attese()});
+    const std::string titoli_xlsb = dir + "/titoli_in_parte.xlsb";
+    scrivi_titoli_xlsb(titoli_xlsb);
+    forme.push_back({"chapter titles bold in their first words, binary workbook", titoli_xlsb,
+                     titoli_in_parte_attese()});
     const std::string titoli_ods = dir + "/titoli_in_parte.ods";
     scrivi_titoli_ods(titoli_ods);
     forme.push_back(
@@ -400,6 +490,33 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
         EXPECT_EQ(a["invalid"], 0) << a.dump();
         const std::vector<std::string> lette = salvate(b, f.file, proposta);
         EXPECT_EQ(lette, f.attese) << proposta.dump();
+    }
+}
+
+// A binary workbook's rich text is bold where its first words are when the run over its first
+// character that is not white space has a bold font; before the first run the cell's own font
+// applies, and a font the workbook lacks is plain.
+TEST(ComposizioneTesti, BinaryRichTextBoldWhereItsFirstWordsAre) {
+    struct Caso {
+        std::string testo;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // character, font
+        bool grassetto;
+    };
+    const std::vector<bool> grassetti = {false, true};
+    for (const Caso& c : std::vector<Caso>{
+             {"Scavi e movimenti", {{0, 1}, {5, 0}}, true},
+             {"  Scavi e movimenti", {{0, 0}, {2, 1}}, true},
+             {"\u00A0Scavi", {{1, 1}}, true},  // a non-breaking space is one character
+             {"Scavi e movimenti", {{0, 0}, {6, 1}}, false},
+             {"Scavi", {{1, 1}}, false},
+             {"Scavi", {{0, 7}}, false},
+             {"   ", {{0, 1}}, false},
+             {"Scavi", {}, false},
+         }) {
+        SCOPED_TRACE(c.testo);
+        GrassettoInTestaBiff testa(c.testo);
+        for (const auto& [carattere, font] : c.runs) testa.run(carattere, font);
+        EXPECT_EQ(testa.grassetto(grassetti), c.grassetto);
     }
 }
 
