@@ -25,7 +25,7 @@ Result<JsonOut> cmd_crono_testata(CommandContext& ctx) {
                     "VALUES (?1,?2,?3,?4)\n"
                     "           ON CONFLICT(computo_id) DO UPDATE SET consegna=?2, "
                     "tempo_utile_gg=?3, scala=?4",
-                    {computo_id, consegna, tempo > 0 ? tempo : std::int64_t{0}, scala}));
+                    {computo_id, consegna, tempo, scala}));
     return json_null();
 }
 

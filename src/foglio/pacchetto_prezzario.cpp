@@ -11,6 +11,7 @@
 
 #include "core/json_dom.h"
 #include "core/json_stream.h"
+#include "importi/importi.h"
 #include "text/utf8.h"
 
 namespace {
@@ -147,6 +148,8 @@ Result<VoceImportata> read_voce(const Campi& c) {
     v.prezzo = *prezzo;
     v.capitolo = TRY(c.opt_text("capitolo"));
     v.incidenza_mdo = TRY(c.opt_number("incidenzaMdo")).value_or(0.0);
+    if (!quota_mdo_da_file_valida(v.incidenza_mdo))
+        return fail(c.bad("incidenzaMdo", "una percentuale da 0 a 100"));
     v.introduzione = TRY(c.opt_text("introduzione"));
     if (auto tol = TRY(c.opt_unsigned("tol", 255))) v.tol = static_cast<std::uint8_t>(*tol);
     return v;

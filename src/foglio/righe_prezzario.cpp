@@ -457,7 +457,7 @@ VoceImportata voce_da_riga_letta(const ColumnMapping& m, RigaLetta r) {
         v.incidenza_mdo = std::round(v.incidenza_mdo * 100.0 * 100.0) / 100.0;
     if (m.mdo_importo && !v.error)
         v.incidenza_mdo = quota_mdo_da_importo(v.incidenza_mdo, v.prezzo);
-    mdo_fuori_scala = mdo_fuori_scala || v.incidenza_mdo < 0.0 || v.incidenza_mdo > 100.0;
+    mdo_fuori_scala = mdo_fuori_scala || !quota_mdo_da_file_valida(v.incidenza_mdo);
     if (!v.error && v.descrizione.empty()) v.error = "descrizione mancante";
     if (!v.error && mdo_fuori_scala)
         v.error = "incidenza manodopera fuori da 0–100: '" + cita(testo_cella(r.mdo)) + "'";

@@ -1,6 +1,7 @@
 // Exact amounts: products, percentages and roundings computed as on paper.
 //
-// Owns: the exact decimal (`Decimale`) and the five amount functions.
+// Owns: the exact decimal (`Decimale`), the five amount functions and the rules of a number read
+// from a file (`numero_da_file_valido`, `quota_mdo_da_file_valida`).
 // Guarantees:
 // (1) A double stands for the decimal of its shortest round-trip text (0.1 is one tenth, 2.675
 //     is 2675 thousandths), never for its exact binary value.
@@ -131,4 +132,12 @@ inline constexpr double kLimiteNumeroFile = 1e15;
 // stored as NULL in a NOT NULL column and an infinite price would reach every later amount.
 inline bool numero_da_file_valido(double value) {
     return value == value && value >= -kLimiteNumeroFile && value <= kLimiteNumeroFile;
+}
+
+// True when a labour share read from an outside file may be stored: a percentage of its item's
+// price, from 0 to 100. Any other figure is a misread column, an amount taken for a share or a
+// typing error (the labour in an item cannot exceed its price): an import refuses what holds it,
+// naming it, and never stores it, nor a 0 in its place.
+inline bool quota_mdo_da_file_valida(double quota) {
+    return numero_da_file_valido(quota) && quota >= 0.0 && quota <= 100.0;
 }

@@ -157,7 +157,7 @@ constexpr std::array kRegole = {
     intero(Campo::CertificatoGiorniSospensione, "certificati.giorni_sospensione", kGiorni),
     intero(Campo::CronoDurataGg, "crono_righe.durata_gg", kGiorni),
     intero(Campo::CronoScartoGg, "crono_righe.scarto_gg", kGiorni),
-    intero(Campo::CronoTempoUtileGg, "cronoprogrammi.tempo_utile_gg", kGiorni),
+    intero(Campo::CronoTempoUtileGg, "cronoprogrammi.tempo_utile_gg", kGiorniNonNegativi),
     intero(Campo::DetrazioneAnno, "detrazione.anno", kAnno),
     intero(Campo::DetrazioneRate, "detrazione.rate", kConteggio),
     intero(Campo::FerroDiametro, "ferri_voci.diametro", kMisuraPositiva),

@@ -44,6 +44,8 @@ struct Intervallo {
 // Days (a duration, a time for completion, a delay, a shift): up to a century either way (what
 // computes with a span takes a negative one as none).
 inline constexpr Intervallo kGiorni{-36'525, 36'525};
+// Days that cannot be negative (a time for completion): from none to a century.
+inline constexpr Intervallo kGiorniNonNegativi{0, 36'525};
 // A count of things (workers, instalments), or a size in millimetres: up to a million either way
 // (stored as given; what computes with a count takes a negative one as none).
 inline constexpr Intervallo kConteggio{-1'000'000, 1'000'000};

@@ -339,6 +339,17 @@ bool testo_troppo_lungo(MappaturaXpwe& m, std::int64_t id, const VoceElenco& v) 
     return true;
 }
 
+// Whether the items made from price item `id` are left out for its labour share, outside 0–100:
+// each is counted, and the first few price items are named with the share the file writes.
+bool quota_mdo_rifiutata(MappaturaXpwe& m, std::int64_t id, const VoceElenco& v) {
+    if (!v.mdo_fuori_scala) return false;
+    ++m.mdo_fuori_scala;
+    if (m.righe_mdo_fuori_scala.size() < kMaxRigheTestiLunghi &&
+        m.elenco_mdo_fuori_scala.insert(id).second)
+        m.righe_mdo_fuori_scala.push_back(m.quote_mdo_rifiutate[id]);
+    return true;
+}
+
 // What every item made from price item `id` in `capitolo` shares.
 std::shared_ptr<const XpweVoceElenco> voce_condivisa(const MappaturaXpwe& m, std::int64_t id,
                                                      const VoceElenco& v,
@@ -460,6 +471,13 @@ void leggi_voce_elenco(MappaturaXpwe& m, const XpweElemento& item) {
     if (std::optional<std::string_view> um = child_view(item, kUnMisura))
         v.um = truncate_chars(*um, kMaxUnitaLetta);
     v.inc_mdo = child_number(item, kIncMDO).value_or(0.0);
+    if (!quota_mdo_da_file_valida(v.inc_mdo)) {
+        v.mdo_fuori_scala = true;
+        m.quote_mdo_rifiutate[id] =
+            (v.codice ? *v.codice : "voce " + std::to_string(id)) + " «" +
+            truncate_chars(child_view(item, kIncMDO).value_or(std::string_view()), kEtichetta) +
+            "»";
+    }
     v.inc_mat = child_number(item, kIncMAT).value_or(0.0);
     v.inc_attr = child_number(item, kIncATTR).value_or(0.0);
     v.inc_sic = child_number(item, kIncSIC).value_or(0.0);
@@ -512,7 +530,8 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
     std::size_t tenute = 0;
     for (const RigaLetta& riga : m.righe) {
         const VoceElenco* ep = find_voce(m, riga.idep);
-        tenute += ep != nullptr && ep->caratteri_descrizione <= kMaxTestoVoce;
+        tenute +=
+            ep != nullptr && ep->caratteri_descrizione <= kMaxTestoVoce && !ep->mdo_fuori_scala;
     }
     std::vector<XpweVoce> out;
     out.reserve(tenute);
@@ -532,7 +551,8 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
             ++m.saltate_senza_elenco;
             continue;
         }
-        if (testo_troppo_lungo(m, riga.idep, *ep)) continue;
+        if (testo_troppo_lungo(m, riga.idep, *ep) || quota_mdo_rifiutata(m, riga.idep, *ep))
+            continue;
         std::optional<TestoVoce> capitolo;
         if (extra != nullptr) {
             m.vedi_voce += extra->righe_vedi_voce;
@@ -584,7 +604,8 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
 
 std::vector<XpweVoce> voci_elenco(MappaturaXpwe& m) {
     const auto tenuta = [](const VoceElenco& v) {
-        return v.tipo_ep == 0 && !v.senza_descrizione && v.caratteri_descrizione <= kMaxTestoVoce;
+        return v.tipo_ep == 0 && !v.senza_descrizione && v.caratteri_descrizione <= kMaxTestoVoce &&
+               !v.mdo_fuori_scala;
     };
     std::size_t tenute = 0;
     for (const std::int64_t id : m.ordine) tenute += tenuta(m.elenco.at(id));
@@ -593,7 +614,7 @@ std::vector<XpweVoce> voci_elenco(MappaturaXpwe& m) {
     for (const std::int64_t id : m.ordine) {
         const VoceElenco& v = m.elenco.at(id);
         if (v.tipo_ep != 0 || v.senza_descrizione) continue;
-        if (testo_troppo_lungo(m, id, v)) continue;
+        if (testo_troppo_lungo(m, id, v) || quota_mdo_rifiutata(m, id, v)) continue;
         XpweVoce voce;
         voce.elenco = voce_condivisa(m, id, v, v.capitolo);
         out.push_back(std::move(voce));

@@ -60,6 +60,7 @@ struct VoceElenco {
     std::optional<std::string> um;
     double prezzo = 0.0;
     double inc_mdo = 0.0, inc_mat = 0.0, inc_attr = 0.0, inc_sic = 0.0;
+    bool mdo_fuori_scala = false;  // its labour share is no percentage: it makes no item
     Collegamenti capitoli;
     std::optional<TestoVoce> capitolo;
     std::int64_t tipo_ep = 0;
@@ -105,6 +106,12 @@ struct MappaturaXpwe {
     std::size_t testi_troppo_lunghi = 0;
     std::vector<std::string> righe_testi_lunghi;  // one per price item, the first few
     std::unordered_set<std::int64_t> elenco_testi_lunghi;
+    // Items and rows left out for a labour share outside 0–100: each price item's label with the
+    // share as written, the count, and the first few price items named.
+    std::unordered_map<std::int64_t, std::string> quote_mdo_rifiutate;
+    std::size_t mdo_fuori_scala = 0;
+    std::vector<std::string> righe_mdo_fuori_scala;
+    std::unordered_set<std::int64_t> elenco_mdo_fuori_scala;
     std::size_t vedi_voce = 0;
     std::size_t formule_illeggibili = 0;
     // Price items and bill rows left out for a figure beyond 10^15, the first few named.

@@ -109,6 +109,13 @@ std::string decode_xpwe_bytes(std::string_view bytes) {
 
 namespace {
 
+// The warning of the items left out for a labour share outside 0–100.
+std::string avviso_mdo_fuori_scala(const MappaturaXpwe& m) {
+    return std::to_string(m.mdo_fuori_scala) +
+           " voci non importate: incidenza manodopera fuori da 0–100 (" +
+           join(m.righe_mdo_fuori_scala, "; ") + ").";
+}
+
 // The document of `text`. `posseduto`, when given, holds the text and is let go as it is read,
 // then emptied: the records of a large file are made as its text is given back.
 Result<XpweDocumento> leggi_documento(
@@ -170,6 +177,7 @@ Result<XpweDocumento> leggi_documento(
             if (m.testi_troppo_lunghi > 0)
                 message += " " + std::to_string(m.testi_troppo_lunghi) +
                            " voci non importate: " + join(m.righe_testi_lunghi, "; ");
+            if (m.mdo_fuori_scala > 0) message += " " + avviso_mdo_fuori_scala(m);
             return fail(AppError::other(message));
         };
         if (m.elenco.empty()) return nessuna();
@@ -177,6 +185,9 @@ Result<XpweDocumento> leggi_documento(
         m.testi_troppo_lunghi = 0;
         m.righe_testi_lunghi.clear();
         m.elenco_testi_lunghi.clear();
+        m.mdo_fuori_scala = 0;
+        m.righe_mdo_fuori_scala.clear();
+        m.elenco_mdo_fuori_scala.clear();
         doc.voci = voci_elenco(m);
         if (doc.voci.empty()) return nessuna();
     }
@@ -202,6 +213,7 @@ Result<XpweDocumento> leggi_documento(
     if (m.testi_troppo_lunghi > 0)
         avvisi.push_back(std::to_string(m.testi_troppo_lunghi) +
                          " voci non importate: " + join(m.righe_testi_lunghi, "; "));
+    if (m.mdo_fuori_scala > 0) avvisi.push_back(avviso_mdo_fuori_scala(m));
     if (m.fuori_limite > 0)
         avvisi.push_back(std::to_string(m.fuori_limite) +
                          " voci o righe non importate: un numero oltre 10¹⁵ in valore assoluto (" +

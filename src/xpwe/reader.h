@@ -8,14 +8,17 @@
 // is skipped and told in the avvisi, plain Italian sentences in a fixed order; (3) every number
 // comes from `eval_formula`, so none is infinite or beyond 10^15: a price item or bill row whose
 // figure the file writes beyond it is left out and named in the avviso "N voci o righe non
-// importate: un numero oltre 10¹⁵…", an analysis with such a component is not read; (4) an item
-// stores a description of at most 16,000 characters: a price item with a longer one gives no item,
-// and the avviso "N voci non importate: " names the first few with "testo della voce troppo lungo
-// (N caratteri)"; a text is never cut; (5) a file is read as a stream of items: besides the records
-// it makes, reading holds the header's small tree and one item at a time, and `read_xpwe` gives the
-// file's text back to the system as it goes, so a plain bill of any size takes far less than its
-// text twice over; (6) the rows of one price item in one chapter share one record of what belongs
-// to them (`XpweVoceElenco`): a row holds only its lines and quantity.
+// importate: un numero oltre 10¹⁵…", an analysis with such a component is not read; a price
+// item whose labour share is outside 0–100 gives no item or row either, and the avviso "N voci
+// non importate: incidenza manodopera fuori da 0–100 (…)" names the first few with the share as
+// written; (4) an item stores a description of at most 16,000 characters: a price item with a
+// longer one gives no item, and the avviso "N voci non importate: " names the first few with
+// "testo della voce troppo lungo (N caratteri)"; a text is never cut; (5) a file is read as a
+// stream of items: besides the records it makes, reading holds the header's small tree and one item
+// at a time, and `read_xpwe` gives the file's text back to the system as it goes, so a plain bill
+// of any size takes far less than its text twice over; (6) the rows of one price item in one
+// chapter share one record of what belongs to them (`XpweVoceElenco`): a row holds only its lines
+// and quantity.
 #pragma once
 
 #include <cstdint>

@@ -140,7 +140,7 @@ TEST(CronoModifica, StoresNormalisedValues) {
     Backend b;
     seed_crono_bills(b);
     b.ok("crono_testata",
-         R"({"computoId":"c","consegna":"2025-12-31","tempoUtileGg":-5,"scala":"mesi"})");
+         R"({"computoId":"c","consegna":"2025-12-31","tempoUtileGg":0,"scala":"mesi"})");
     EXPECT_EQ(b.query_text("SELECT consegna||'|'||tempo_utile_gg||'|'||scala FROM cronoprogrammi"),
               "2025-12-31|0|mesi");
     b.ok("crono_testata",
@@ -166,11 +166,12 @@ TEST(CronoModifica, StoresNormalisedValues) {
     const Json j = b.ok_json("crono_leggi", R"({"computoId":"c"})");
     EXPECT_EQ(j["righe"][1]["durataGg"], -3);
     EXPECT_TRUE(j["righe"][1]["inizio"].is_null());
-    // A scale, a start rule, a kind of link or a date outside their values is refused, and the
-    // rows stay as they were.
+    // A scale, a start rule, a kind of link or a date outside their values, or a negative time
+    // for completion, is refused, and the rows stay as they were.
     for (const char* args :
          {R"({"computoId":"c","consegna":"31/12/2025","tempoUtileGg":9,"scala":"mesi"})",
-          R"({"computoId":"c","consegna":null,"tempoUtileGg":9,"scala":"Mesi"})"})
+          R"({"computoId":"c","consegna":null,"tempoUtileGg":9,"scala":"Mesi"})",
+          R"({"computoId":"c","consegna":null,"tempoUtileGg":-5,"scala":"mesi"})"})
         EXPECT_NE(b.error("crono_testata", args), "") << args;
     for (const char* args :
          {R"({"computoId":"c","rigaId":"r1","durataGg":1,"inizioTipo":"boh","scartoGg":0})",

@@ -304,6 +304,13 @@ TEST_F(Installa, ABadPackageStoresNothing) {
     Json tol = package("L", "1", nullptr,
                        Json::array({{{"descrizione", "x"}, {"prezzo", 1}, {"tol", 256}}}));
     Json noprice = package("L", "1", nullptr, Json::array({{{"descrizione", "x"}}}));
+    // A labour share is a percentage of the price: beyond 100 or below 0 it is refused, never 0.
+    const auto mdo = [&](double quota) {
+        return package(
+            "L", "1", nullptr,
+            Json::array({{{"descrizione", "x"}, {"prezzo", 1}, {"incidenzaMdo", 100}},
+                         {{"descrizione", "y"}, {"prezzo", 1}, {"incidenzaMdo", quota}}}));
+    };
     // Items are read one at a time: a bad one is refused where it stands, before the end of a
     // file that never closes its list.
     const auto senza_fine = [&](const std::string& voce_ripetuta) {
@@ -343,6 +350,12 @@ TEST_F(Installa, ABadPackageStoresNothing) {
         {zip_of("prezzario.json", tol.dump()),
          "errore: pacchetto del prezzario non valido: \"tol\" deve essere un intero da 0 a 255 in "
          "voci[0]"},
+        {zip_of("prezzario.json", mdo(150).dump()),
+         "errore: pacchetto del prezzario non valido: \"incidenzaMdo\" deve essere una percentuale "
+         "da 0 a 100 in voci[1]"},
+        {zip_of("prezzario.json", mdo(-0.5).dump()),
+         "errore: pacchetto del prezzario non valido: \"incidenzaMdo\" deve essere una percentuale "
+         "da 0 a 100 in voci[1]"},
         {zip_of("prezzario.json", noprice.dump()),
          "errore: pacchetto del prezzario non valido: manca \"prezzo\" in voci[0]"},
         {zip_of("prezzario.json", R"({"formato":1,"formato":1})"),

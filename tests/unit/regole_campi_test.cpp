@@ -531,6 +531,7 @@ TEST(RegoleCampi, DerivedValuesAndNumbersOfAKindAreRefusedBeyondTheirBound) {
         {"update_analisi", analisi(100, 100), "com.analisiOltreLimite", nullptr},
         // Days, counts and years.
         {"crono_testata", crono(enorme), "com.numeroFuoriIntervallo", crono(36525)},
+        {"crono_testata", crono(-1), "com.numeroFuoriIntervallo", crono(0)},
         {"crono_riga", riga_crono(enorme, 0), "com.numeroFuoriIntervallo", riga_crono(36525, 0)},
         {"crono_riga", riga_crono(-36526, 0), "com.numeroFuoriIntervallo", riga_crono(-36525, 0)},
         {"crono_riga", riga_crono(5, -enorme), "com.numeroFuoriIntervallo", riga_crono(5, -36525)},

@@ -270,6 +270,46 @@ TEST_F(XpweImport, AFigureBeyondTheLimitLeavesItsItemOutWithAWarning) {
         << avvisi;
 }
 
+// A labour share is a percentage of its item's price: one outside 0–100 is no 0 either. Its
+// item and rows are left out and named with the share as written, in a bill as in a price list.
+TEST_F(XpweImport, ALabourShareOutsideItsRangeLeavesItsItemOutNamed) {
+    const auto voce = [](int id, const std::string& codice, const std::string& mdo) {
+        return "<EPItem ID='" + std::to_string(id) + "'><Tariffa>" + codice +
+               "</Tariffa><DesEstesa>Voce</DesEstesa><Prezzo1>10</Prezzo1><IncMDO>" + mdo +
+               "</IncMDO></EPItem>";
+    };
+    const auto riga = [](int id) {
+        return "<VCItem><IDEP>" + std::to_string(id) + "</IDEP><Quantita>1</Quantita></VCItem>";
+    };
+    const std::string elenco = voce(1, "M.0", "0") + voce(2, "M.100", "100") +
+                               voce(3, "M.35", "35,5") + voce(4, "M.150", "150") +
+                               voce(5, "M.neg", "-0,5") + voce(6, "M.big", "99999999999999");
+    const std::string rifiutate =
+        "incidenza manodopera fuori da 0–100 (M.150 «150»; M.neg «-0,5»; "
+        "M.big «99999999999999»).";
+    const Json esito =
+        import(xpwe(elenco, riga(1) + riga(2) + riga(3) + riga(4) + riga(4) + riga(5) + riga(6)));
+    EXPECT_EQ(esito["avvisi"], Json::array({"4 voci non importate: " + rifiutate}));
+    const std::string tenute =
+        "SELECT group_concat(codice||':'||incidenza_mdo, ' ') FROM (SELECT * FROM ";
+    EXPECT_EQ(b.query_text(tenute + "righe_computo WHERE computo_id='" +
+                           esito["computoId"].get<std::string>() + "' ORDER BY posizione)"),
+              "M.0:0.0 M.100:100.0 M.35:35.5");
+
+    const Json listino =
+        b.ok_json("import_xpwe_prezzario_commit",
+                  Json{{"path", file(xpwe(elenco, ""))}, {"meta", {{"nome", "L"}}}}.dump());
+    EXPECT_EQ(listino["voci"], 3);
+    EXPECT_EQ(listino["avvisi"], Json::array({"3 voci non importate: " + rifiutate}));
+    EXPECT_EQ(b.query_text(tenute + "voci_prezzo ORDER BY rowid)"),
+              "M.0:0.0 M.100:100.0 M.35:35.5");
+
+    // A file of such items only holds nothing to import, and says why.
+    EXPECT_EQ(refused(file(xpwe(voce(4, "M.150", "150"), riga(4)))),
+              "errore: Il file XPWE non contiene voci importabili (né computo né elenco prezzi). "
+              "1 voci non importate: incidenza manodopera fuori da 0–100 (M.150 «150»).");
+}
+
 TEST_F(XpweImport, AFailureOnTheLastLineLeavesNothing) {
     b.exec(
         "CREATE TRIGGER boom BEFORE INSERT ON misure WHEN NEW.descrizione='ultima' "

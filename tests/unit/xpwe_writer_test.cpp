@@ -52,7 +52,7 @@ XpweExport campione() {
     r2.capitolo = "Scavi ";
     r2.qty = 7;
     r2.prezzo_unitario = 1.234567;
-    r2.incidenza_mdo = -0.25;
+    r2.incidenza_mdo = 99.75;
     r2.misure = {linea({}, {}, 3)};
     RigaXpwe r3;
     r3.descrizione = "Terza";
@@ -139,7 +139,7 @@ TEST(XpweWriter, RoundTripThroughTheReader) {
     EXPECT_EQ(v2.elenco->um, "m²");
     EXPECT_EQ(v2.elenco->capitolo, "Scavi") << "chapters come back trimmed";
     EXPECT_EQ(v2.elenco->prezzo, 1.234567);
-    EXPECT_EQ(v2.elenco->incidenza_mdo, -0.25);
+    EXPECT_EQ(v2.elenco->incidenza_mdo, 99.75);
     EXPECT_EQ(calc_quantita_voce_xpwe(v2), 3.0) << "a measured row's quantity is rebuilt";
     EXPECT_EQ(back->voci[2].elenco->codice, "B.02");
     EXPECT_EQ(back->voci[2].elenco->capitolo, std::nullopt);
