@@ -402,13 +402,42 @@ void append_json(std::string& out, const SalRiga& r) {
 }
 
 void append_json(std::string& out, const QuotaSubappaltatore& q) {
-    JsonObjectWriter w(out);
-    w.text("subappaltatore", q.subappaltatore)
-        .flag("diretto", q.diretto)
-        .opt_text("motivo", q.motivo)
-        .number("importo", q.importo)
-        .integer("righe", q.righe);
+    {
+        JsonObjectWriter w(out);
+        w.text("subappaltatore", q.subappaltatore)
+            .flag("diretto", q.diretto)
+            .opt_text("motivo", q.motivo)
+            .number("importo", q.importo)
+            .integer("righe", q.righe);
+    }
+    // The share's discount lines, as the statement's own are written.
+    out.pop_back();
+    out += ",\"importi\":";
+    append_json(out, q.importi);
+    out += '}';
 }
+
+namespace {
+
+// A statement row with the quantity the previous statement of its account executed on its bill
+// row; none without one.
+struct RigaConPrecedente {
+    SalRiga riga;
+    std::optional<double> qta_precedente;
+};
+
+void append_json(std::string& out, const RigaConPrecedente& r) {
+    append_json(out, r.riga);
+    out.pop_back();
+    out += ",\"qtaPrecedente\":";
+    if (r.qta_precedente)
+        append_json_number(out, *r.qta_precedente);
+    else
+        out += "null";
+    out += '}';
+}
+
+}  // namespace
 
 Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
                        const std::optional<std::string>& data, bool conferma) {
@@ -421,10 +450,11 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
     // an issued certificate of the account, its statement there or not (deleted, or missing from
     // a restored copy): two papers of one number would ask for one payment twice.
     db::Statement numero_stmt = TRY(db::Statement::prepare(
-        conn, std::string(kCatenaSql) +
-                  "SELECT MAX(COALESCE((SELECT MAX(numero) FROM sal WHERE computo_id IN catena),0), "
-                  "COALESCE((SELECT MAX(sal_numero) FROM documenti_emessi WHERE computo_id IN "
-                  "catena AND tipo IN (?2,?3)),0))+1"));
+        conn,
+        std::string(kCatenaSql) +
+            "SELECT MAX(COALESCE((SELECT MAX(numero) FROM sal WHERE computo_id IN catena),0), "
+            "COALESCE((SELECT MAX(sal_numero) FROM documenti_emessi WHERE computo_id IN "
+            "catena AND tipo IN (?2,?3)),0))+1"));
     const std::int64_t numero = TRY(
         db::query_first(numero_stmt, {computo_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
                         [](const db::Row& row) { return db::get_i64(row, 0); }));
@@ -579,13 +609,26 @@ Result<JsonOut> cmd_set_sal_data(CommandContext& ctx) {
 
 Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx) {
     const std::string sal_id = TRY(arg_text(ctx, "salId"));
-    std::vector<SalRiga> righe;
+    std::vector<RigaConPrecedente> righe;
     {
         DbLock lock(expect_db(ctx.app));
-        righe = TRY(db::query_all(
-            lock.conn(),
-            std::string(db::SAL_RIGA_SELECT) + " WHERE r.sal_id=?1 ORDER BY r.posizione", {sal_id},
-            db::read_sal_riga));
+        sqlite3* conn = lock.conn();
+        std::vector<SalRiga> lette = TRY(db::query_all(
+            conn, std::string(db::SAL_RIGA_SELECT) + " WHERE r.sal_id=?1 ORDER BY r.posizione",
+            {sal_id}, db::read_sal_riga));
+        if (lette.empty()) return reply_array(righe);
+        // The previous statement of the account, also the contract bill's last for a variant's
+        // first one.
+        const Sal sal = TRY(load_sal(conn, sal_id));
+        const auto precedenti = TRY(quantita_precedenti(conn, sal.computo_id, sal.numero));
+        righe.reserve(lette.size());
+        for (SalRiga& r : lette) {
+            std::optional<double> prec;
+            if (r.riga_id)
+                if (const auto p = precedenti.find(*r.riga_id); p != precedenti.end())
+                    prec = p->second;
+            righe.push_back({std::move(r), prec});
+        }
     }
     return reply_array(righe);
 }

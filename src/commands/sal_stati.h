@@ -54,7 +54,7 @@ void append_json(std::string& out, const ImportiContoFinale& conto);
 // "posizione","importo","importoTotale"}.
 void append_json(std::string& out, const SalRiga& riga);
 
-// {"subappaltatore","diretto","motivo","importo","righe"}.
+// {"subappaltatore","diretto","motivo","importo","righe","importi"}.
 void append_json(std::string& out, const QuotaSubappaltatore& quota);
 
 // Makes the next statement of the bill `computo_id` dated `data` and answers it read back. A

@@ -61,7 +61,8 @@ struct QuotaSubappaltatore {
     std::string subappaltatore;         // as stored; the Italian "no name" text when blank
     bool diretto = false;               // the contracting authority pays the subcontractor
     std::optional<std::string> motivo;  // dictionary key of the ground: "sub.diretto.a" / b / c
-    double importo = 0.0;  // share of the works executed up to this statement, net of the discount
+    double importo = 0.0;   // share of the works executed up to this statement, net of the discount
+    ImportiLavori importi;  // that share under the discount's rule; `importi.netto` is `importo`
     std::int64_t righe = 0;  // statement rows with a positive quota
 };
 

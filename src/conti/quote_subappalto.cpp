@@ -47,7 +47,8 @@ QuotaSubappaltatore quota_di(const Subappalto& s, const QuotePerRiga& quote,
         ++q.righe;
     }
     // The share of the works is taken as the statement's are: net of the tender discount.
-    q.importo = calc_importi_lavori(voci, ribasso).netto;
+    q.importi = calc_importi_lavori(voci, ribasso);
+    q.importo = q.importi.netto;
     return q;
 }
 

@@ -12,12 +12,22 @@ constexpr std::string_view kCertificati =
     "SELECT t.numero, d.nome_file, d.created_at FROM sal t JOIN documenti_emessi d ON "
     "d.sal_id = t.id AND d.tipo IN (?2, ?3) ";
 
-// A statement frozen by its own certificate or a later one of its bill; its own first.
+// The bill of the statement ?1 (of the statement row ?1) and every variant made from it: a later
+// statement of the account, in a variant too, deducts it.
+constexpr std::string_view kSeguitoDelSal =
+    "WITH RECURSIVE seguito(id) AS (SELECT computo_id FROM sal WHERE id = ?1 UNION SELECT c.id "
+    "FROM computi c JOIN seguito k ON c.computo_variato_id = k.id) ";
+constexpr std::string_view kSeguitoDellaRigaSal =
+    "WITH RECURSIVE seguito(id) AS (SELECT s.computo_id FROM sal s JOIN sal_righe r ON r.sal_id "
+    "= s.id WHERE r.id = ?1 UNION SELECT c.id FROM computi c JOIN seguito k ON "
+    "c.computo_variato_id = k.id) ";
+
+// A statement frozen by its own certificate or a later one of its account; its own first.
 constexpr std::string_view kDelSal =
-    "JOIN sal s ON s.computo_id = t.computo_id AND t.numero >= s.numero WHERE s.id = ?1 "
+    "JOIN sal s ON t.computo_id IN seguito AND t.numero >= s.numero WHERE s.id = ?1 "
     "ORDER BY t.id = s.id DESC, d.created_at, d.rowid LIMIT 1";
 constexpr std::string_view kDellaRigaSal =
-    "JOIN sal s ON s.computo_id = t.computo_id AND t.numero >= s.numero WHERE s.id = (SELECT "
+    "JOIN sal s ON t.computo_id IN seguito AND t.numero >= s.numero WHERE s.id = (SELECT "
     "sal_id FROM sal_righe WHERE id = ?1) ORDER BY t.id = s.id DESC, d.created_at, d.rowid "
     "LIMIT 1";
 constexpr std::string_view kDelComputo =
@@ -70,15 +80,29 @@ std::string_view condizione(Toccato cosa) {
     return kDelSal;
 }
 
+// The common table a condition reads, before the query.
+std::string_view premessa(Toccato cosa) {
+    switch (cosa) {
+        case Toccato::Sal:
+        case Toccato::DataSal:
+            return kSeguitoDelSal;
+        case Toccato::RigaSal:
+            return kSeguitoDellaRigaSal;
+        default:
+            return {};
+    }
+}
+
 Result<CertificatoEmesso> read_certificato(const db::Row& row) {
     return CertificatoEmesso{TRY(db::get_i64(row, 0)), TRY(db::get_text(row, 1)),
                              TRY(db::get_text(row, 2))};
 }
 
 Result<std::optional<CertificatoEmesso>> primo(sqlite3* conn, Toccato cosa, std::string_view id) {
-    const std::vector<CertificatoEmesso> trovati =
-        TRY(db::query_all(conn, std::string(kCertificati) + std::string(condizione(cosa)),
-                          {id, kTipoCertificatoSal, kTipoCertificatoSalPrivato}, read_certificato));
+    const std::vector<CertificatoEmesso> trovati = TRY(db::query_all(
+        conn,
+        std::string(premessa(cosa)) + std::string(kCertificati) + std::string(condizione(cosa)),
+        {id, kTipoCertificatoSal, kTipoCertificatoSalPrivato}, read_certificato));
     if (trovati.empty()) return std::optional<CertificatoEmesso>();
     return std::optional<CertificatoEmesso>(trovati.front());
 }

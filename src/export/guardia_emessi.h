@@ -6,10 +6,10 @@
 // Guarantees: (1) a certificate belongs to the statement whose id the register recorded with it
 // (`documenti_emessi.sal_id`), never to one found by time or by number: a statement deleted and
 // made again is another statement, frozen by nothing; (2) a statement is frozen by its own
-// certificate and by the certificate of any later statement of its bill, which deducts what it
-// certified; (3) a refusal names a certificate's file and the day it was recorded (its own
-// certificate first, else the earliest); (4) reads only, on the caller's connection under its
-// hold of the `Db` lock.
+// certificate and by the certificate of any later statement of its bill or of a variant made
+// from it, which deducts what it certified; (3) a refusal names a certificate's file and the day
+// it was recorded (its own certificate first, else the earliest); (4) reads only, on the
+// caller's connection under its hold of the `Db` lock.
 #pragma once
 
 #include <sqlite3.h>

@@ -93,6 +93,14 @@ void add_quote(DocxDocument& doc, const DatiSal& d, Lingua lang) {
                                          std::string(translate(lang, "stampa.sal.sub.colDiretto")),
                                          std::string(translate(lang, "doc.col.importo"))},
                                         {false, false, true}, body));
+    // Each share under the discount, as the statement's own amount reads.
+    if (con_ribasso(d.ribasso)) {
+        for (const QuotaSubappaltatore& q : d.quote_subappaltatori) {
+            if (!(q.importo > 0)) continue;
+            add_testo(doc, q.subappaltatore, k9pt, true);
+            add_righe_ribasso_docx(doc, q.importi, d.ribasso, lang, k9pt);
+        }
+    }
     add_vuoto(doc);
     add_docx_testo_righe(doc, translate(lang, "stampa.sal.sub.nota"), k8pt);
 }

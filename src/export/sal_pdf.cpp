@@ -7,6 +7,7 @@
 #include "export/numeri.h"
 #include "export/registro_emessi.h"
 #include "export/righe_importi_sal.h"
+#include "export/righe_ribasso.h"
 #include "i18n/i18n.h"
 #include "importi/importi.h"
 #include "pdf/misura.h"
@@ -103,7 +104,12 @@ void draw_quote(Foglio& f, const DatiSal& d) {
     const double righe_nota = static_cast<double>(
         wrap_text_pdf(f.layer, nota, 7, f.fonti.regolare, kLarghezzaTesto).size());
     // Each subcontractor's line wraps left of its amount.
-    std::vector<std::pair<std::vector<std::string>, std::string>> righe;
+    struct RigaQuota {
+        std::vector<std::string> testo;
+        std::string importo;
+        const QuotaSubappaltatore* quota;
+    };
+    std::vector<RigaQuota> righe;
     double altezza = 0;
     for (const QuotaSubappaltatore* q : quote) {
         std::string stato;
@@ -115,21 +121,24 @@ void draw_quote(Foglio& f, const DatiSal& d) {
             stato = translate(f.lang, "stampa.sal.sub.si");
         std::string importo = format_importo(f.lang, q->importo);
         const double spazio = 195 - 24 - text_width_pdf(f.layer, importo, 8, f.fonti.regolare) - 3;
-        righe.emplace_back(wrap_text_pdf(f.layer, q->subappaltatore + " \u2014 " + stato, 8,
-                                         f.fonti.regolare, spazio),
-                           std::move(importo));
-        altezza += kRigaGaranzia + static_cast<double>(righe.back().first.size() - 1) * kRigaTesto;
+        righe.push_back({wrap_text_pdf(f.layer, q->subappaltatore + " \u2014 " + stato, 8,
+                                       f.fonti.regolare, spazio),
+                         std::move(importo), q});
+        altezza += kRigaGaranzia + static_cast<double>(righe.back().testo.size() - 1) * kRigaTesto;
     }
     f.y -= kStaccoSezione;
     f.fa_spazio(4.68 + altezza + 1.44 + (righe_nota - 1) * kRigaNotaQuote);
     draw_text_pdf(f.layer, translate(f.lang, "stampa.sal.sub.tit"), 8, 20, f.y, f.fonti.grassetto);
     f.y -= 4.68;
-    for (const auto& [testo, importo] : righe) {
+    for (const auto& [testo, importo, quota] : righe) {
         draw_text_right(f.layer, importo, 8, 195, f.y, f.fonti.regolare);
         for (std::size_t i = 0; i < testo.size(); ++i)
             draw_text_pdf(f.layer, testo[i], 8, 24, f.y - static_cast<double>(i) * kRigaTesto,
                           f.fonti.regolare);
-        f.y -= kRigaGaranzia + static_cast<double>(testo.size() - 1) * kRigaTesto;
+        f.y -= static_cast<double>(testo.size() - 1) * kRigaTesto;
+        // The share under the discount, as the statement's own amount reads; nothing without one.
+        draw_righe_ribasso_pdf(f, quota->importi, d.ribasso, 28, kRigaTesto);
+        f.y -= kRigaGaranzia;
     }
     f.y -= 1.44;
     f.y = draw_paragrafo_pdf(f.layer, nota, 7, 20, f.y, f.fonti.regolare, 175, kRigaNotaQuote);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "command_test_support.h"
@@ -272,6 +273,35 @@ TEST(GuardiaEmessi, RefusalsNameTheCertificateAndTheProjectGoesOnlyConfirmed) {
     EXPECT_EQ(b.ok("delete_project", R"({"id":"p","conferma":true})"), "null");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM projects"), 0);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 0);
+}
+
+// A variant's certificate deducts the contract bill's statements before it: they freeze with it.
+TEST(GuardiaEmessi, AVariantsCertificateFreezesTheContractStatementsItDeducts) {
+    Backend b;
+    b.exec(
+        "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');"
+        "INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Opere');"
+        "INSERT INTO righe_computo (computo_id, id, codice, descrizione, um, prezzo_unitario, qty, "
+        "posizione) VALUES ('c','A','A.1','Scavo','m3',10,100,0);");
+    const std::string s1 = nuovo_sal(b, "2026-03-01");
+    esegue(b, s1, "A", 10);
+    const std::string vid = b.ok_json("duplicate_computo", R"({"id":"c","variante":true})")["id"];
+    const std::string s2 =
+        b.ok_json("create_sal", Json{{"computoId", vid}, {"data", "2026-04-01"}}.dump())["id"];
+    const std::string riga1 = Json{{"id", id_riga(b, s1, "A")}, {"qtaEseguita", 12}}.dump();
+    const std::string data1 = Json{{"id", s1}, {"data", "2026-03-02"}}.dump();
+    b.ok("update_sal_riga", riga1);  // nothing issued yet
+    const std::string carta2 = stampa(b, s2, "SAL 2.pdf");
+    for (const auto& [comando, args, chiave] :
+         {std::tuple{"update_sal_riga", riga1, "sal.err.certificato"},
+          {"set_sal_data", data1, "sal.err.dataCertificata"}}) {
+        const std::string errore = b.error(comando, args);
+        const auto noto = rifiuto_noto(errore);
+        ASSERT_TRUE(noto) << comando << ": " << errore;
+        EXPECT_EQ(noto->chiave, chiave) << errore;
+        EXPECT_TRUE(errore.contains("«SAL 2.pdf»")) << errore;
+    }
+    EXPECT_EQ(stampa(b, s2, "SAL 2 ristampa.pdf"), carta2);
 }
 
 // A statement deleted and made again, within the same second as its certificate's record, is

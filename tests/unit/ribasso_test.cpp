@@ -280,6 +280,73 @@ TEST(Ribasso, EveryScreenAndPaperOfTheAccountsTakesTheNetFigures) {
     b.ok("update_project", progetto(12.345, true).dump());
 }
 
+// A subcontractor's share is taken under the same rule and printed with the same lines: half of
+// Scavo (400,00 → 200,00, labour 66,67) and all of Ponteggio (62,50, safety). Labour out:
+// 262,50 − 62,50 − 66,67 = 133,33 subject; 133,33 × 12,345 % = 16,46; net 246,04.
+TEST(Ribasso, SubcontractSharesPrintTheDiscountLinesOnScreenAndPaper) {
+    Backend b;
+    dbtest::TempDir dir;
+    semina(b);
+    b.exec("INSERT INTO subappalti (id, project_id, subappaltatore, posizione) "
+           "VALUES ('sub','p','Edil Rossi',0);");
+    b.ok("set_voce_subappalto", R"({"subappaltoId":"sub","rigaId":"A","quotaPct":50})");
+    b.ok("set_voce_subappalto", R"({"subappaltoId":"sub","rigaId":"S","quotaPct":100})");
+    const std::string s1 = b.ok_json("create_sal", R"({"computoId":"c"})")["id"];
+    quantita(b, s1, 4, 7.5, 5);
+    const Json sal = {{"salId", s1}};
+    const std::vector<std::string> righe = {
+        "Lavori a base d'asta", "di cui oneri della sicurezza (non soggetti a ribasso)",
+        "di cui costo della manodopera (non soggetto a ribasso)", "Importo soggetto a ribasso",
+        "Ribasso d'asta del 12,345 %", "Importo netto dei lavori"};
+    const auto carte = [&](const std::string& nome) {
+        Json pdf = sal, docx = sal;
+        pdf["outPath"] = (dir.path() / (nome + ".pdf")).string();
+        docx["outPath"] = (dir.path() / (nome + ".docx")).string();
+        b.ok("export_sal_pdf", pdf.dump());
+        b.ok("export_sal_docx", docx.dump());
+        std::string docx_testo;
+        const Json letto = docxtest::python_docx(docx["outPath"]);
+        for (const Json& par : docxtest::paragraphs(letto))
+            docx_testo += docxtest::text_of(par) + "\n";
+        docx_testo += letto.dump();  // the tables
+        return std::pair{pdftest::squeeze(pdftest::text_of(pdf["outPath"])),
+                         pdftest::squeeze(docx_testo)};
+    };
+
+    // No discount: the share is the plain sum and no paper prints the lines.
+    Json q = b.ok_json("quote_subappaltatori_sal", sal.dump())[0];
+    EXPECT_EQ(q["importo"], 262.5);
+    EXPECT_EQ(q["importi"]["netto"], 262.5);
+    EXPECT_EQ(q["importi"]["ribasso"], 0);
+    const auto [pdf0, docx0] = carte("senza");
+    for (const std::string& t : {pdf0, docx0}) {
+        EXPECT_TRUE(t.contains("262,50")) << t;
+        EXPECT_FALSE(t.contains("Importo netto dei lavori")) << t;
+    }
+
+    // Printing issued that certificate; the discount is set as if before it.
+    b.exec("DELETE FROM documenti_emessi;");
+    b.ok("update_project", progetto(12.345, true).dump());
+    q = b.ok_json("quote_subappaltatori_sal", sal.dump())[0];
+    EXPECT_EQ(q["subappaltatore"], "Edil Rossi");
+    EXPECT_EQ(q["importo"], 246.04);
+    const Json& i = q["importi"];
+    EXPECT_EQ(std::vector<double>({i["lavori"], i["sicurezza"], i["manodopera"], i["soggetto"],
+                                   i["ribasso"], i["netto"]}),
+              std::vector<double>({262.5, 62.5, 66.67, 133.33, 16.46, 246.04}));
+    const auto [pdf, docx] = carte("con");
+    for (const auto& [nome, t] : {std::pair{"pdf", pdf}, {"docx", docx}}) {
+        // The share's lines follow the subcontractor's name, after the statement's own.
+        const std::size_t da = t.find("Edil Rossi");
+        ASSERT_NE(da, std::string::npos) << nome << "\n" << t;
+        const std::string quota = t.substr(da);
+        for (const std::string& riga : righe)
+            EXPECT_TRUE(quota.contains(riga)) << nome << ": " << riga << "\n" << quota;
+        for (const char* cifra : {"262,50", "62,50", "66,67", "133,33", "16,46", "246,04"})
+            EXPECT_TRUE(quota.contains(cifra)) << nome << ": " << cifra << "\n" << quota;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,12 +79,12 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
               R"([{"id":")" + id_riga(b, id1, "A") + R"(","salId":")" + id1 +
                   R"(","rigaId":"A","codice":"A.1","descrizione":"Scavo","um":"m3","prezzo":2.5,)"
                   R"("qtaTotale":10.0,"qtaEseguita":0.0,"posizione":0,"importo":0.0,)"
-                  R"("importoTotale":25.0},)"
+                  R"("importoTotale":25.0,"qtaPrecedente":null},)"
                   R"({"id":")" +
                   id_riga(b, id1, "B") + R"(","salId":")" + id1 +
                   R"(","rigaId":"B","codice":null,"descrizione":"Rinterro","um":null,)"
                   R"("prezzo":3.0,"qtaTotale":5.0,"qtaEseguita":0.0,"posizione":1,"importo":0.0,)"
-                  R"("importoTotale":15.0}])");
+                  R"("importoTotale":15.0,"qtaPrecedente":null}])");
 
     EXPECT_EQ(update(b, id_riga(b, id1, "A"), "4"), "10.0");
     EXPECT_EQ(update(b, id_riga(b, id1, "B"), "5"), "25.0");
@@ -608,6 +609,16 @@ TEST(SalStati, AVariantsFirstStatementDeductsWhatTheContractPaid) {
                                   .value();
     EXPECT_EQ(update(b, scavo, "8"), "800.0");
     EXPECT_EQ(update(b, id_riga(b, s2["id"], "NP"), "3"), "1400.0");
+    // Each row's previous quantity is the contract bill's last statement's; a new price has none,
+    // nor has the first statement of the account.
+    const auto precedenti = [&](const std::string& sal) {
+        std::map<std::string, Json> out;
+        for (const Json& r : b.ok_json("list_sal_righe", Json{{"salId", sal}}.dump()))
+            out[r["codice"]] = r["qtaPrecedente"];
+        return out;
+    };
+    EXPECT_EQ(precedenti(s2["id"]), (std::map<std::string, Json>{{"Scavo", 5}, {"NP1", nullptr}}));
+    EXPECT_EQ(precedenti(s1), (std::map<std::string, Json>{{"Scavo", nullptr}}));
     DbLock lock(*b.app.db);
     const DatiSal d = load_dati_sal(lock.conn(), s2["id"].get<std::string>()).value();
     const ImportiCertificato c = calc_importi_certificato(d);
@@ -657,7 +668,14 @@ TEST(SalStati, SubcontractorQuotas) {
         zeros += std::string(R"({"subappaltatore":")") + name +
                  R"(","diretto":false,"motivo":null,"importo":0.0,"righe":0},)";
     zeros.back() = ']';
-    EXPECT_EQ(b.ok("quote_subappaltatori_sal", Json{{"salId", sal}}.dump()), expected + zeros);
+    // Without a discount each share's figures are its plain amount.
+    Json lette = b.ok_json("quote_subappaltatori_sal", Json{{"salId", sal}}.dump());
+    for (Json& q : lette) {
+        EXPECT_EQ(q["importi"]["netto"], q["importo"]);
+        EXPECT_EQ(q["importi"]["lavori"], q["importo"]);
+        q.erase("importi");
+    }
+    EXPECT_EQ(lette, Json::parse(expected + zeros));
 
     // The shares follow the quantities executed to date, not the increase of the period (the row
     // typed in the statement, 100, is carried on and still left out of the shares).

@@ -474,6 +474,8 @@ export interface SalRiga {
   posizione: number;
   importo: number;
   importoTotale: number;
+  /** The quantity the previous SAL of the account executed on the same bill row; null without one. */
+  qtaPrecedente?: number | null;
 }
 
 /** A subcontractor's share of the works executed up to a SAL; `motivo` is a dictionary key. */
@@ -483,6 +485,8 @@ export interface QuotaSubappaltatore {
   motivo: string | null;
   importo: number;
   righe: number;
+  /** The share under the tender discount; `importi.netto` is `importo`. */
+  importi: ImportiLavori;
 }
 
 /** A unit of the condominium, with its thousandths and the height of its floor in metres. */

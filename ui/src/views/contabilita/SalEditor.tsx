@@ -11,6 +11,7 @@
 //     program's figures, the ones its papers print; they are read again after every change that
 //     moves them (a quantity, the suspension). A negative payment, recovery or final balance
 //     shows the sentence its paper prints beside it.
+import { Fragment } from 'preact';
 import { useSignal } from '@preact/signals';
 import { useRef } from 'preact/hooks';
 import { DataInput } from '../../components/DataInput';
@@ -73,20 +74,18 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
     applica: (elenco) => {
       righe.value = elenco;
       salvate.current = new Map(elenco.map((r) => [r.id, r.qtaEseguita]));
+      // The previous SAL of the account: for a variant's first, the contract bill's last.
+      const mappa = new Map<string, number>();
+      for (const r of elenco) {
+        if (r.rigaId && r.qtaPrecedente != null) mappa.set(r.rigaId, r.qtaPrecedente);
+      }
+      qtaPrecedenti.value = mappa;
       // Under a tender discount the amount is the program's net figure, never the rows' sum.
       if (!sal.ribasso) importoSal.value = sommaImporti(elenco.map((r) => r.importo));
       void caricaQuote();
     },
-  }, [sal.id]);
+  }, [sal.id, precedente?.id]);
 
-  useCaricamento(async () => (precedente ? UiApi.listSalRighe(precedente.id) : []), {
-    applica: (elenco) => {
-      const mappa = new Map<string, number>();
-      for (const r of elenco) if (r.rigaId) mappa.set(r.rigaId, r.qtaEseguita);
-      qtaPrecedenti.value = mappa;
-    },
-    errore: () => (qtaPrecedenti.value = new Map()),
-  }, [precedente?.id]);
 
   const aCorpo = computo.aCorpo === true;
   const totale = sommaImporti(righe.value.map((r) => r.importoTotale));
@@ -399,17 +398,20 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
               <b>{t('stampa.sal.sub.tit')}</b>
             </div>
             {quote.value.map((q, i) => (
-              <div key={i} class="sal-cert-riga">
-                <span>
-                  {q.subappaltatore}
-                  {q.diretto && (
-                    <span class="pill pill-warn sal-diretto" title={q.motivo ? t(q.motivo) : undefined}>
-                      {conDuePunti(t('stampa.sal.sub.colDiretto'))} {t('stampa.sal.sub.si')}
-                    </span>
-                  )}
-                </span>
-                <span class="numero">{UiFormat.eur(q.importo)}</span>
-              </div>
+              <Fragment key={i}>
+                <div class="sal-cert-riga">
+                  <span>
+                    {q.subappaltatore}
+                    {q.diretto && (
+                      <span class="pill pill-warn sal-diretto" title={q.motivo ? t(q.motivo) : undefined}>
+                        {conDuePunti(t('stampa.sal.sub.colDiretto'))} {t('stampa.sal.sub.si')}
+                      </span>
+                    )}
+                  </span>
+                  <span class="numero">{UiFormat.eur(q.importo)}</span>
+                </div>
+                {sal.ribasso && q.importo > 0 && <RigheRibasso ribasso={sal.ribasso} importi={q.importi} />}
+              </Fragment>
             ))}
             <p class="nota">{t('stampa.sal.sub.nota')}</p>
           </div>
