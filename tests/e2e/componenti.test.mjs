@@ -387,13 +387,16 @@ describe('shared interface components', { timeout: 180_000 }, () => {
       ];
       const scritto = { it: '2.862', en: '2,862', fr: '2\u202f862', de: '2.862', sl: '2.862' };
       const got = await page.evaluate(async (casi) => {
-        const { setLingua, tPlurale } = window.__tarvomelinProva;
+        const { setLingua, linguaComunicata, tPlurale } = window.__tarvomelinProva;
         const out = [];
         for (const [lingua, n] of casi) {
           await setLingua(lingua);
           out.push([tPlurale('imp.btn.importa', n), tPlurale('ana.cerca.tutte', n)]);
         }
+        // The program keeps the language and the next page adopts it: Italian must have reached
+        // it before this page closes.
         await setLingua('it');
+        await linguaComunicata();
         return out;
       }, casi);
       casi.forEach(([lingua, n, forma], i) => {

@@ -35,7 +35,7 @@ import { annotatoreProva, esitiImmaginiProva, ritaglioProva } from './immaginiPr
 import { esitiNumeroProva, NumeroProva, numeroProva, type OpzioniNumeroProva } from './numeroProva';
 import { progettoRicercaProva, vociInseriteProva } from './ricercaProva';
 import { aggiornaProgetto, apriProgetto } from './statoFrame';
-import { setLingua } from '../stores/lingua';
+import { linguaComunicata, setLingua } from '../stores/lingua';
 
 declare global {
   interface Window {
@@ -78,6 +78,7 @@ export function PonteProva() {
         t,
         tPlurale,
         setLingua,
+        linguaComunicata,
         montaRicercaVoci: (projectId: string | null) => (progettoRicercaProva.value = projectId),
         vociInserite: vociInseriteProva,
         montaRitaglio: (dataUrl: string) => (ritaglioProva.value = dataUrl),

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 
 // Dialogs open over one another (a confirmation over a form): keys belong to the topmost only.
 const pila: object[] = [];
@@ -6,7 +6,8 @@ const pila: object[] = [];
 /** Registers an open dialog; the returned function tells whether it is the topmost one. */
 export function useCimaModale(): () => boolean {
   const io = useRef({});
-  useEffect(() => {
+  // Registered before the dialog is painted, with the keys its own hook catches from then on.
+  useLayoutEffect(() => {
     const me = io.current;
     pila.push(me);
     return () => {

@@ -1,4 +1,4 @@
-import { useEffect, type MutableRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, type MutableRef } from 'preact/hooks';
 import { useLatest } from './useLatest';
 import { useRitornoFocus } from './useRitornoFocus';
 
@@ -35,7 +35,12 @@ export function useTrappolaFocus(
         el.querySelector<HTMLElement>('button:not([disabled])');
       primo?.focus();
     }, 0);
+    return () => clearTimeout(timer);
+  }, []);
 
+  // Escape and Tab are caught from the moment the dialog is in the page, before it is painted: a key
+  // pressed as soon as it shows must not reach the page beneath it.
+  useLayoutEffect(() => {
     const tasto = (e: KeyboardEvent) => {
       if (!ultimaAttiva.current()) return;
       const el = box.current;
@@ -67,9 +72,6 @@ export function useTrappolaFocus(
       }
     };
     document.addEventListener('keydown', tasto, true);
-    return () => {
-      clearTimeout(timer);
-      document.removeEventListener('keydown', tasto, true);
-    };
+    return () => document.removeEventListener('keydown', tasto, true);
   }, []);
 }

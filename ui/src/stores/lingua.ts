@@ -32,8 +32,10 @@ async function rendiAttiva(lingua: Lingua): Promise<void> {
 
 // The program is told of each choice only after it has answered the one before: two quick
 // switches must not reach it in the other order, or it would keep (and adopt at the next start)
-// the language the user left.
+// the language the user left. Choices made while a send is on its way are told as one, the last:
+// a run of quick switches leaves one send behind it, not one per switch.
 let invioLingua: Promise<unknown> = Promise.resolve();
+let daComunicare: Lingua | null = null;
 
 // The user's choices so far: the program's language, asked for at start, is adopted only if the
 // user has chosen none while the program was answering.
@@ -43,7 +45,19 @@ let scelte = 0;
 export async function setLingua(lingua: Lingua): Promise<void> {
   scelte++;
   await rendiAttiva(lingua);
-  invioLingua = invioLingua.then(() => UiApi.impostaLinguaUi(lingua)).catch(() => {});
+  daComunicare = lingua;
+  invioLingua = invioLingua
+    .then(() => {
+      const ultima = daComunicare;
+      daComunicare = null;
+      return ultima === null ? undefined : UiApi.impostaLinguaUi(ultima);
+    })
+    .catch(() => {});
+}
+
+/** Settles once the program has answered every choice made so far (a failure counts as answered). */
+export function linguaComunicata(): Promise<void> {
+  return invioLingua.then(() => undefined);
 }
 
 /**
