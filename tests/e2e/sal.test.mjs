@@ -487,17 +487,23 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await avviso.waitFor({ state: 'detached' });
       assert.equal((await ipc(server, 'list_righe', { computoId: c.id }))[0].prezzoUnitario, 10);
 
-      // The advance the issued certificate applied cannot change: the field goes back to it,
-      // and the other change of the identifying data is saved.
+      // The advance and the tender discount the issued certificate applied cannot change: the
+      // fields go back to them, and the other change of the identifying data is saved.
       await page.locator('.navbar [data-scheda=anagrafica]').click();
       const anticipazione = page.getByLabel(testo('anag.anticipazione'));
       await anticipazione.fill('10');
       await anticipazione.press('Tab');
+      const ribasso = page.locator('.anag input[name=ribassoPct]');
+      await ribasso.fill('5');
+      await ribasso.press('Tab');
       await page.locator('.anag input[name=rup]').fill('Ing. Nuovo');
       await toast(page, testo('com.errore', testo('prog.err.certificatoEmesso', 'SAL 3 - Computo.pdf', giorno)));
       await attendiChe(() => ipc(server, 'get_project', { id: p.id }), (x) => x.rup === 'Ing. Nuovo', 'the other change is saved');
-      assert.equal((await ipc(server, 'get_project', { id: p.id })).anticipazionePct, 0);
+      const salvato = await ipc(server, 'get_project', { id: p.id });
+      assert.equal(salvato.anticipazionePct, 0);
+      assert.equal(salvato.ribassoPct, 0);
       assert.notEqual(await anticipazione.inputValue(), '10');
+      assert.notEqual(await ribasso.inputValue(), '5');
       await page.locator('.navbar [data-scheda=contabilita]').click();
       await scheda(3).waitFor();
 
