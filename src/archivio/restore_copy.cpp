@@ -429,10 +429,23 @@ Status replace_data(sqlite3* conn, const ArchiveContents& archive) {
 constexpr std::string_view kEmessiDaTenere =
     "CREATE TEMP TABLE emessi_prima_del_ripristino AS SELECT * FROM documenti_emessi";
 
+// The projects whose register holds a payment certificate, kept aside with the register: a copy
+// made before such a project existed would drop the record of what was paid under it.
+constexpr std::string_view kProgettiDaTenere =
+    "CREATE TEMP TABLE progetti_prima_del_ripristino AS SELECT * FROM projects WHERE id IN "
+    "(SELECT project_id FROM documenti_emessi WHERE tipo IN (?1, ?2))";
+
+// Such a project that the copy does not hold comes back as it stood, without its bills and
+// statements (the copy has none of them), so that its register keeps listing what was issued
+// and the user decides on it: deleting it asks first, naming the certificates.
+constexpr std::string_view kProgettiRimessi =
+    "INSERT INTO projects SELECT * FROM temp.progetti_prima_del_ripristino p WHERE NOT EXISTS "
+    "(SELECT 1 FROM projects x WHERE x.id = p.id) ORDER BY p.rowid";
+
 // Every paper of the register kept aside that the copy does not hold goes back into it, marked
-// as issued after the copy's moment (?1), when its project is in the restored data: a
-// certificate whose statement the copy holds freezes that statement again, and no new
-// statement takes the number of one issued.
+// as issued after the copy's moment (?1), when its project is in the restored data (or came
+// back above): a certificate whose statement the copy holds freezes that statement again, and
+// no new statement takes the number of one issued.
 constexpr std::string_view kEmessiRimessi =
     "INSERT INTO documenti_emessi (id, project_id, computo_id, tipo, nome_file, sha256, byte, "
     "created_at, sal_numero, stampa, sal_id, dopo_copia) SELECT p.id, p.project_id, p.computo_id, "
@@ -443,6 +456,8 @@ constexpr std::string_view kEmessiRimessi =
 
 // Puts back what the register held before `replace_data`; `momento` is the copy's.
 Status rimetti_emessi(sqlite3* conn, std::string_view momento) {
+    TRY(db::exec(conn, kProgettiRimessi));
+    TRY(db::exec(conn, "DROP TABLE temp.progetti_prima_del_ripristino"));
     TRY(db::execute(conn, kEmessiRimessi, {momento}));
     TRY(db::exec(conn, "DROP TABLE temp.emessi_prima_del_ripristino"));
     // A copy from before the register kept the statement's identity ties its certificates now,
@@ -544,7 +559,9 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
 
     db::Transaction transaction = TRY(db::Transaction::begin(conn));
     TRY(db::exec(conn, "DROP TABLE IF EXISTS temp.emessi_prima_del_ripristino"));
+    TRY(db::exec(conn, "DROP TABLE IF EXISTS temp.progetti_prima_del_ripristino"));
     TRY(db::exec(conn, kEmessiDaTenere));
+    TRY(db::execute(conn, kProgettiDaTenere, {kTipoCertificatoSal, kTipoCertificatoSalPrivato}));
     TRY(replace_data(conn, archive));
     TRY(rimetti_emessi(conn, archive.creato_il.value_or(std::string())));
     // The files about to be put where none stood are noted on the disk before the first goes in,

@@ -68,6 +68,8 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
 
 // A payment certificate in the register that a copy does not hold: a restore of that copy
 // keeps it in the register, marked as issued after the copy, but the copy lacks what it printed.
+// When the copy lacks its whole project, the project comes back as it stood, without bills or
+// statements, so that its register still lists every paper issued under it.
 struct EmessoNonNellaCopia {
     std::string progetto;  // the project's name
     std::optional<std::int64_t> sal_numero;

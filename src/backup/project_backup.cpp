@@ -129,7 +129,7 @@ Status check_links(const TableInfo& info, const Json& row, const IdMap& ids,
         return {};
     }
     for (const ColumnShape& column : info.shape) {
-        if (column.name == "id" || !is_id_column(column.name) || column.name == table.loose)
+        if (column.name == "id" || !is_id_column(column.name) || is_loose(table, column.name))
             continue;
         if (!column.references.empty() &&
             std::none_of(kProjectBackupTables.begin(), kProjectBackupTables.end(),
@@ -365,15 +365,17 @@ Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_vie
             senza_campi_rifiutati(table->second, index, file_row, rifiutata, nullptr);
         const Json& row = ripulita.is_null() ? file_row : ripulita;
         TRY(check_links(table->second, row, ids, project_id));
-        const std::string_view loose = table->second.table->loose;
-        if (auto link = loose.empty() ? row.end() : row.find(loose);
-            link != row.end() && link->is_string() &&
-            !ids.contains(link->get_ref<const std::string&>())) {
-            Json unlinked = row;
-            unlinked[std::string(loose)] = nullptr;
-            return insert_json_row(lock.conn(), name, unlinked, ids, table->second.names);
+        std::optional<Json> unlinked;
+        for (std::string_view loose : table->second.table->loose) {
+            if (loose.empty()) continue;
+            if (auto link = row.find(loose); link != row.end() && link->is_string() &&
+                                             !ids.contains(link->get_ref<const std::string&>())) {
+                if (!unlinked) unlinked = row;
+                (*unlinked)[std::string(loose)] = nullptr;
+            }
         }
-        return insert_json_row(lock.conn(), name, row, ids, table->second.names);
+        return insert_json_row(lock.conn(), name, unlinked ? *unlinked : row, ids,
+                               table->second.names);
     };
     TRY(walk_backup(content, second));
 

@@ -44,19 +44,28 @@ struct BackupTable {
     std::string_view name;
     std::string_view selection;
     std::string_view parent;
-    // A link without a foreign key that may name a row deleted since (a cost sharing keeps its
-    // amount when its bill goes): imported as NULL when that row is not in the file.
-    std::string_view loose = {};
+    // Links without a foreign key that may name a row deleted since (a cost sharing keeps its
+    // amount when its bill goes): each imported as NULL when that row is not in the file.
+    std::array<std::string_view, 2> loose = {};
 };
+
+// Whether `column` is one of `table`'s loose links.
+constexpr bool is_loose(const BackupTable& table, std::string_view column) {
+    for (std::string_view l : table.loose)
+        if (!l.empty() && l == column) return true;
+    return false;
+}
 
 // In import order: every table after the tables its rows refer to.
 inline constexpr std::array<BackupTable, 33> kProjectBackupTables = {{
     {"projects", "WHERE id=?1", "id"},
     // A variant's tie to the bill it varies, and each of its rows' to the row it was copied
     // from, may name a bill or a row deleted since.
-    {"computi", "WHERE project_id=?1", "project_id", "computo_variato_id"},
-    {"righe_computo", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)",
-     "computo_id", "origine_id"},
+    {"computi", "WHERE project_id=?1", "project_id", {"computo_variato_id"}},
+    {"righe_computo",
+     "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)",
+     "computo_id",
+     {"origine_id"}},
     {"misure",
      "WHERE riga_id IN (SELECT id FROM righe_computo WHERE computo_id IN (SELECT id FROM computi "
      "WHERE project_id=?1))",
@@ -83,8 +92,9 @@ inline constexpr std::array<BackupTable, 33> kProjectBackupTables = {{
     {"liste_settimanali_righe",
      "WHERE lista_id IN (SELECT id FROM liste_settimanali WHERE project_id=?1)", "lista_id"},
     {"fatture", "WHERE computo_id IN (SELECT id FROM computi WHERE project_id=?1)", "computo_id"},
-    // A certificate keeps the id of its statement when that statement is deleted since.
-    {"documenti_emessi", "WHERE project_id=?1", "project_id", "sal_id"},
+    // A paper of the register stays recorded when its bill or statement is deleted since: its
+    // link to the one gone comes in empty, and the paper with its fingerprint stays.
+    {"documenti_emessi", "WHERE project_id=?1", "project_id", {"computo_id", "sal_id"}},
     {"preventivi", "WHERE project_id=?1", "project_id"},
     {"preventivo_voci", "WHERE preventivo_id IN (SELECT id FROM preventivi WHERE project_id=?1)",
      "preventivo_id"},
@@ -97,7 +107,7 @@ inline constexpr std::array<BackupTable, 33> kProjectBackupTables = {{
     {"subappalto_voci", "WHERE subappalto_id IN (SELECT id FROM subappalti WHERE project_id=?1)",
      "subappalto_id"},
     {"condominio_unita", "WHERE project_id=?1", "project_id"},
-    {"riparti", "WHERE project_id=?1", "project_id", "computo_id"},
+    {"riparti", "WHERE project_id=?1", "project_id", {"computo_id"}},
     {"riparto_unita", "WHERE riparto_id IN (SELECT id FROM riparti WHERE project_id=?1)",
      "riparto_id"},
     {"detrazione", "WHERE project_id=?1", "project_id"},

@@ -4,13 +4,13 @@
 // `create_qe_somma`, `update_qe_somma` and `delete_qe_somma`.
 // Guarantees: (1) every key is written, in a fixed order, with camelCase names; (2) the VAT sums
 // answered by `quadro_economico` are those just brought up to date and written back
-// (db/quadro_economico.h); (3) an update never touches a sum's VAT rate or position.
+// (conti/quadro_economico.h); (3) an update never touches a sum's VAT rate or position.
 #pragma once
 
 #include <string>
 
+#include "conti/quadro_economico.h"
 #include "core/json.h"
-#include "db/quadro_economico.h"
 #include "db/records_progetti.h"
 #include "ipc/command.h"
 

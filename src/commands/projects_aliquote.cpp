@@ -1,6 +1,7 @@
 #include "commands/projects_aliquote.h"
 
 #include "app/app.h"
+#include "conti/ribasso.h"
 #include "db/db.h"
 #include "db/load.h"
 #include "db/rows.h"
@@ -12,7 +13,11 @@ Result<JsonOut> cmd_aliquote_del_progetto(CommandContext& ctx) {
     std::vector<ImponibileAliquota> aliquote;
     {
         DbLock lock(expect_db(ctx.app));
-        aliquote = TRY(sum_importi_per_aliquota(lock.conn(), project_id));
+        Result<std::vector<ImponibileAliquota>> imponibili =
+            load_imponibili_contratto(lock.conn(), project_id);
+        if (!imponibili && imponibili.error().kind != ErrorKind::NotFound)
+            return fail(std::move(imponibili).error());
+        if (imponibili) aliquote = std::move(*imponibili);
     }
     JsonOut out;
     out.text = "[";

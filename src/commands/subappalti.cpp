@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "commands/sal_stati.h"
 #include "conti/quote_subappalto.h"
 #include "db/db.h"
 #include "db/genitori.h"
@@ -100,17 +101,31 @@ void append_json(std::string& out, const Subappalto& s) {
 }
 
 void append_json(std::string& out, const QuadroSubappalto& q) {
-    JsonObjectWriter w(out);
-    w.text("id", q.id)
-        .text("subappaltatore", q.subappaltatore)
-        .integer("voci", q.voci)
-        .number("affidato", q.affidato)
-        .number("sicurezza", q.sicurezza)
-        .number("manodopera", q.manodopera)
-        .number("senzaRibasso", q.senza_ribasso)
-        .text("diretto", q.diretto)
-        .opt_integer("preavviso", q.preavviso)
-        .flag("preavvisoCorto", q.preavviso_corto);
+    {
+        JsonObjectWriter w(out);
+        w.text("id", q.id)
+            .text("subappaltatore", q.subappaltatore)
+            .integer("voci", q.voci)
+            .number("affidato", q.affidato)
+            .number("sicurezza", q.sicurezza)
+            .number("manodopera", q.manodopera)
+            .number("senzaRibasso", q.senza_ribasso)
+            .text("diretto", q.diretto)
+            .opt_integer("preavviso", q.preavviso)
+            .flag("preavvisoCorto", q.preavviso_corto);
+    }
+    // Under a tender discount, the entrusted shares' discount lines, as a statement's quota
+    // prints them; without one the summary stays as it always was.
+    if (!con_ribasso(q.ribasso)) return;
+    out.pop_back();
+    out += ",\"ribasso\":";
+    {
+        JsonObjectWriter r(out);
+        r.number("pct", q.ribasso.pct).flag("manodoperaEsclusa", q.ribasso.manodopera_esclusa);
+    }
+    out += ",\"importi\":";
+    append_json(out, q.importi);
+    out += '}';
 }
 
 Result<JsonOut> cmd_list_subappalti(CommandContext& ctx) {

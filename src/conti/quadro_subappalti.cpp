@@ -1,6 +1,7 @@
 #include "conti/quadro_subappalti.h"
 
 #include "conti/quote_subappalto.h"
+#include "db/load.h"
 #include "db/readers.h"
 #include "importi/importi.h"
 #include "text/iso_date.h"
@@ -38,6 +39,9 @@ std::optional<std::int64_t> giorni_tra(const std::optional<std::string>& da,
 Result<std::vector<QuadroSubappalto>> quadro_subappalti(sqlite3* conn,
                                                         std::string_view project_id) {
     const std::vector<Subappalto> subappalti = TRY(load_subappalti_progetto(conn, project_id));
+    if (subappalti.empty()) return std::vector<QuadroSubappalto>{};
+    // The contract the subcontracts come out of: its discount applies to their shares too.
+    const Ribasso ribasso = ribasso_progetto(TRY(load_project(conn, project_id)));
     db::Statement righe = TRY(db::Statement::prepare(
         conn,
         "SELECT imp(rc.qty, rc.prezzo_unitario), sv.quota_pct, rc.sicurezza, rc.incidenza_mdo "
@@ -54,8 +58,11 @@ Result<std::vector<QuadroSubappalto>> quadro_subappalti(sqlite3* conn,
         q.subappaltatore = s.subappaltatore;
         q.voci = static_cast<std::int64_t>(affidate.size());
         double affidato = 0.0, sicurezza = 0.0, manodopera = 0.0;
+        std::vector<VoceLavori> voci;
+        voci.reserve(affidate.size());
         for (const RigaAffidata& r : affidate) {
             const double quota = calc_importo_pct(r.importo, quota_efficace(r.quota));
+            voci.push_back({quota, r.sicurezza, r.incidenza});
             if (r.sicurezza)
                 sicurezza += quota;
             else
@@ -66,6 +73,8 @@ Result<std::vector<QuadroSubappalto>> quadro_subappalti(sqlite3* conn,
         q.sicurezza = round_importo(sicurezza, 2);
         q.manodopera = round_importo(manodopera, 2);
         q.senza_ribasso = round_importo(q.sicurezza + q.manodopera, 2);
+        q.ribasso = ribasso;
+        q.importi = calc_importi_lavori(voci, ribasso);
         q.diretto = motivo_diretto(s).value_or("");
         q.preavviso = giorni_tra(s.data_trasmissione, s.data_inizio);
         q.preavviso_corto = q.preavviso && *q.preavviso < kPreavvisoMinimo;

@@ -6,8 +6,9 @@
 // without rows; (2) each row's entrusted share is rounded to cents before summing, and the part
 // without discount is the sum of the two rounded parts; (3) a quota or labour share outside
 // 0..100 counts clamped to it; (4) a missing or invalid date gives no notice period and never an
-// error; (5) reads under the caller's hold of the `Db` lock, writes nothing, returns nothing
-// partial.
+// error; (5) the entrusted shares under the project's tender discount are taken by the one rule
+// (`calc_importi_lavori`), as a statement's subcontractor quota is; (6) reads under the caller's
+// hold of the `Db` lock, writes nothing, returns nothing partial.
 #pragma once
 
 #include <sqlite3.h>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conti/ribasso.h"
 #include "core/app_error.h"
 
 struct QuadroSubappalto {
@@ -31,6 +33,8 @@ struct QuadroSubappalto {
     std::string diretto;                    // dictionary key of the ground of direct payment, or ""
     std::optional<std::int64_t> preavviso;  // days from sending to the start of work
     bool preavviso_corto = false;           // fewer than twenty days
+    Ribasso ribasso;                        // the project's tender discount
+    ImportiLavori importi;                  // the entrusted shares under it
 };
 
 // The notice the law asks for between sending the subcontract and the start of work, in days.

@@ -1,5 +1,6 @@
 #include "conti/ribasso.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,7 @@ struct RigaStato {
 
 Result<ImportiStato> load_importi_stato(sqlite3* conn, std::string_view sal_id) {
     const std::vector<std::string> progetti = TRY(db::query_all(
-        conn,
-        "SELECT c.project_id FROM sal s JOIN computi c ON c.id = s.computo_id WHERE s.id=?1",
+        conn, "SELECT c.project_id FROM sal s JOIN computi c ON c.id = s.computo_id WHERE s.id=?1",
         {sal_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (progetti.empty()) return fail(AppError::not_found("sal", sal_id));
     const Project project = TRY(load_project(conn, progetti.front()));
@@ -153,5 +153,65 @@ Result<ContrattoProgetto> load_contratto_progetto(sqlite3* conn, std::string_vie
     ContrattoProgetto out;
     out.ribasso = ribasso_progetto(project);
     out.importi = calc_importi_lavori(voci, out.ribasso);
+    return out;
+}
+
+Result<std::vector<ImponibileAliquota>> load_imponibili_contratto(sqlite3* conn,
+                                                                  std::string_view project_id) {
+    const Ribasso ribasso = ribasso_progetto(TRY(load_project(conn, project_id)));
+    if (!con_ribasso(ribasso)) return sum_importi_per_aliquota(conn, project_id);
+    struct VoceAliquota {
+        double aliquota = 0.0;
+        VoceLavori voce;
+    };
+    // The rows of the contract, as `load_contratto_progetto` takes them, each with its rate.
+    const std::vector<VoceAliquota> righe = TRY(db::query_all(
+        conn,
+        "SELECT COALESCE(r.iva, p.iva_default), r.qty, r.prezzo_unitario, r.sicurezza, "
+        "r.incidenza_mdo FROM righe_computo r JOIN computi c ON c.id = r.computo_id "
+        "JOIN projects p ON p.id = c.project_id WHERE c.project_id=?1 AND c.nel_qe = 1 "
+        "ORDER BY c.posizione, r.posizione, r.rowid",
+        {project_id}, [](const db::Row& row) -> Result<VoceAliquota> {
+            VoceAliquota v;
+            v.aliquota = TRY(db::get_f64(row, 0));
+            v.voce.importo =
+                calc_importo_quantita(TRY(db::get_f64(row, 1)), TRY(db::get_f64(row, 2)));
+            v.voce.sicurezza = TRY(db::get_flag(row, 3));
+            v.voce.incidenza_mdo = TRY(db::get_f64(row, 4));
+            return v;
+        }));
+    std::vector<VoceLavori> tutte;
+    std::map<double, std::vector<VoceLavori>> per_aliquota;
+    tutte.reserve(righe.size());
+    for (const VoceAliquota& r : righe) {
+        tutte.push_back(r.voce);
+        per_aliquota[r.aliquota].push_back(r.voce);
+    }
+    const ImportiLavori contratto = calc_importi_lavori(tutte, ribasso);
+
+    struct Quota {
+        double aliquota = 0.0;
+        ImportiLavori importi;
+    };
+    std::vector<Quota> quote;
+    double ribassi = 0.0;
+    std::size_t maggiore = 0;
+    for (const auto& [aliquota, voci] : per_aliquota) {
+        Quota q{aliquota, calc_importi_lavori(voci, ribasso)};
+        if (q.importi.lavori == 0.0) continue;
+        ribassi += q.importi.ribasso;
+        if (quote.empty() || q.importi.soggetto > quote[maggiore].importi.soggetto)
+            maggiore = quote.size();
+        quote.push_back(q);
+    }
+    std::vector<ImponibileAliquota> out;
+    out.reserve(quote.size());
+    const double resto = round_importo(contratto.ribasso - ribassi, 2);
+    for (std::size_t i = 0; i < quote.size(); ++i) {
+        const double ribasso_quota =
+            round_importo(quote[i].importi.ribasso + (i == maggiore ? resto : 0.0), 2);
+        out.emplace_back(quote[i].aliquota,
+                         round_importo(quote[i].importi.lavori - ribasso_quota, 2));
+    }
     return out;
 }

@@ -1,7 +1,8 @@
 // The tender discount and the one rule by which every amount of the accounts is taken net of it.
 //
 // Owns: `Ribasso`, `VoceLavori`, `ImportiLavori`, `ImportiStato`, `ribasso_progetto`,
-// `calc_importi_lavori` and the loaders of a statement's figures under that rule.
+// `calc_importi_lavori`, the loaders of a statement's figures under that rule and the per-rate
+// taxable amounts of the contract (`load_imponibili_contratto`).
 // Guarantees: (1) `calc_importi_lavori` is the only place where the discount is applied: every
 // screen and paper of the accounts (certificates, statements, register, final account, advance,
 // retention) takes its net figures from it; (2) the discount is computed once, on the amount of
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/app_error.h"
+#include "db/load.h"
 #include "db/records_progetti.h"
 #include "export/documento.h"
 
@@ -98,3 +100,14 @@ struct ContrattoProgetto {
 
 // Not found: "progetto " and the id.
 Result<ContrattoProgetto> load_contratto_progetto(sqlite3* conn, std::string_view project_id);
+
+// The taxable amount of the works at each VAT rate of `project_id`, the list
+// `sum_importi_per_aliquota` gives: as it is without a discount; under one, each rate's works net
+// of its share of the contract's discount, since VAT is due on the contract as awarded. Each
+// rate's share is its own amount subject to the discount at the discount's percentage, rounded
+// to cents, and the cent that rounding leaves over goes to the rate with the largest amount
+// subject to it, so the rates add up to the net contract amount exactly. Rates in ascending
+// order, compared exactly; a rate whose works at the bill's prices are 0 is left out.
+// Not found: "progetto " and the id.
+Result<std::vector<ImponibileAliquota>> load_imponibili_contratto(sqlite3* conn,
+                                                                  std::string_view project_id);

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "conti/quadro_economico.h"
 #include "conti/ribasso.h"
 #include "core/app_error.h"
-#include "db/quadro_economico.h"
 #include "docx/docx.h"
 #include "export/documento.h"
 #include "i18n/lingua.h"

@@ -487,17 +487,23 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await avviso.waitFor({ state: 'detached' });
       assert.equal((await ipc(server, 'list_righe', { computoId: c.id }))[0].prezzoUnitario, 10);
 
-      // The advance the issued certificate applied cannot change: the field goes back to it,
-      // and the other change of the identifying data is saved.
+      // The advance and the tender discount the issued certificate applied cannot change: the
+      // fields go back to them, and the other change of the identifying data is saved.
       await page.locator('.navbar [data-scheda=anagrafica]').click();
       const anticipazione = page.getByLabel(testo('anag.anticipazione'));
       await anticipazione.fill('10');
       await anticipazione.press('Tab');
+      const ribasso = page.locator('.anag input[name=ribassoPct]');
+      await ribasso.fill('5');
+      await ribasso.press('Tab');
       await page.locator('.anag input[name=rup]').fill('Ing. Nuovo');
       await toast(page, testo('com.errore', testo('prog.err.certificatoEmesso', 'SAL 3 - Computo.pdf', giorno)));
       await attendiChe(() => ipc(server, 'get_project', { id: p.id }), (x) => x.rup === 'Ing. Nuovo', 'the other change is saved');
-      assert.equal((await ipc(server, 'get_project', { id: p.id })).anticipazionePct, 0);
+      const salvato = await ipc(server, 'get_project', { id: p.id });
+      assert.equal(salvato.anticipazionePct, 0);
+      assert.equal(salvato.ribassoPct, 0);
       assert.notEqual(await anticipazione.inputValue(), '10');
+      assert.notEqual(await ribasso.inputValue(), '5');
       await page.locator('.navbar [data-scheda=contabilita]').click();
       await scheda(3).waitFor();
 
@@ -813,6 +819,10 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         { descrizione: 'Opere', qty: 1, prezzoUnitario: 83648.57, incidenzaMdo: 30 },
         { descrizione: 'Ponteggio', qty: 1, prezzoUnitario: 1967.3, sicurezza: true },
       ]);
+      // A subcontractor holds half of the works and all the safety.
+      const sub = await ipc(server, 'create_subappalto', { projectId: p.id });
+      await ipc(server, 'set_voce_subappalto', { subappaltoId: sub.id, rigaId: c.righe[0], quotaPct: 50 });
+      await ipc(server, 'set_voce_subappalto', { subappaltoId: sub.id, rigaId: c.righe[1], quotaPct: 100 });
       const s = await ipc(server, 'create_sal', { computoId: c.id });
       for (const r of await ipc(server, 'list_sal_righe', { salId: s.id })) await ipc(server, 'update_sal_riga', { id: r.id, qtaEseguita: 1 });
 
@@ -842,6 +852,17 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         assert.equal(await riga(chiave).locator('.numero').textContent(), `${meno}${await eur(page, importo)}`);
       }
       assert.equal(await riga('manodopera').count(), 0);
+      // The subcontractor's share shows the same lines on its own figures: 41.824,29 of works
+      // and 1.967,30 of safety; 41.824,29 × 12,345 % = 5.163,21 off, 38.628,38 net.
+      const quota = (chiave) => page.locator(`[data-quote] [data-riga-ribasso=${chiave}] .numero`);
+      for (const [chiave, importo] of [
+        ['lavori', 43791.59],
+        ['sicurezza', 1967.3],
+        ['soggetto', 41824.29],
+        ['ribasso', 5163.21],
+        ['netto', 38628.38],
+      ])
+        assert.equal(await quota(chiave).textContent(), `${chiave === 'ribasso' ? '− ' : ''}${await eur(page, importo)}`);
       // The works to date read as the net figure, and the advance is 10 % of the net contract:
       // closing here with no certificate issued, the balance recovers it whole.
       assert.equal(await rigaCert(page, 'sal.cert.lavori').locator('.numero').textContent(), await eur(page, 75289.45));
@@ -859,6 +880,12 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         'Importo netto dei lavori 75.289,45',
       ])
         assert.ok(carta.includes(atteso), `${atteso}\n${carta}`);
+
+      // The subcontracts tab's summary takes the share on the contract, here the same figures.
+      await page.locator('.navbar [data-scheda=subappalti]').click();
+      const sommario = page.locator('[data-sub-ribasso] [data-riga-ribasso=netto] .numero');
+      await sommario.waitFor();
+      assert.equal(await sommario.textContent(), await eur(page, 38628.38));
     });
   });
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_test_support.h"
+#include "pdf_test_support.h"
 
 namespace {
 
@@ -147,6 +148,73 @@ TEST(QuadroEconomico, AFailedWriteBackChangesNoSum) {
     )SQL");
     EXPECT_EQ(b.error("quadro_economico", R"({"projectId":"p"})"), "errore database: no");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM qe_somme WHERE importo=0"), 2);
+}
+
+// After the award VAT on the works is due on the contract, net of the tender discount: each
+// rate's works less its share of the discount. Works 1.000,00 + 100,00 of safety at 22 % (the
+// first row's labour 30 %) and 500,00 at 10 %, a bill outside the quadro economico at 22 %.
+TEST(QuadroEconomico, VatAfterTheAwardIsOnTheNetContract) {
+    struct Caso {
+        const char* nome;
+        double ribasso;
+        bool manodopera_fuori;
+        Json aliquote;  // [rate, taxable amount], as the view adds the VAT sums from
+        double iva22, iva10, totale;
+        const char* iva22_carta;
+    };
+    const Caso casi[] = {
+        // 1.100,00 × 22 % = 242,00; 500,00 × 10 % = 50,00.
+        {"senza ribasso", 0, false, Json::parse("[[10,500.0],[22,1100.0]]"), 242.0, 50.0, 1892.0,
+         "242,00"},
+        // 22 %: 1.000,00 subject, 100,00 off → 1.000,00 → 220,00; 10 %: 450,00 → 45,00.
+        {"10 %", 10, false, Json::parse("[[10,450.0],[22,1000.0]]"), 220.0, 45.0, 1865.0, "220,00"},
+        // Labour 300,00 out too: 22 %: 700,00 subject, 70,00 off → 1.030,00 → 226,60.
+        {"10 %, manodopera fuori", 10, true, Json::parse("[[10,450.0],[22,1030.0]]"), 226.6, 45.0,
+         1871.6, "226,60"},
+    };
+    for (const Caso& c : casi) {
+        Backend b;
+        seed_qe_bills(b);
+        riga_qe(b, "c", 1, 1000, 22, 0, 30);
+        riga_qe(b, "c", 1, 100, 22, 1);
+        riga_qe(b, "c", 1, 500, 10);
+        riga_qe(b, "v", 1, 800, 22);
+        b.exec("UPDATE projects SET ribasso_pct=" + Json(c.ribasso).dump() +
+               ", manodopera_senza_ribasso=" + (c.manodopera_fuori ? "1" : "0"));
+        EXPECT_EQ(b.ok_json("aliquote_del_progetto", R"({"projectId":"p"})"), c.aliquote) << c.nome;
+        b.ok("create_qe_somma",
+             R"({"projectId":"p","descrizione":"IVA 22","importo":0,"ivaPct":22})");
+        b.ok("create_qe_somma",
+             R"({"projectId":"p","descrizione":"IVA 10","importo":0,"ivaPct":10})");
+        const Json got = qe(b);
+        EXPECT_EQ(got["somme"][0]["importo"], c.iva22) << c.nome;
+        EXPECT_EQ(got["somme"][1]["importo"], c.iva10) << c.nome;
+        EXPECT_EQ(got["totale"], c.totale) << c.nome;
+        // The paper prints the screen's VAT.
+        const std::filesystem::path pdf = b.dir / "qe.pdf";
+        b.ok("export_quadro_economico_pdf", Json{{"projectId", "p"}, {"outPath", pdf}}.dump());
+        const std::string carta = pdftest::text_of(pdf);
+        EXPECT_TRUE(carta.contains(std::string("IVA 22 ") + c.iva22_carta)) << c.nome << "\n"
+                                                                            << carta;
+        if (c.ribasso > 0) {
+            EXPECT_EQ(got["ribasso"]["contratto"]["netto"].get<double>(),
+                      c.aliquote[0][1].get<double>() + c.aliquote[1][1].get<double>())
+                << c.nome;
+        }
+    }
+
+    // The cent the rounding by rate leaves over goes to the rate with the most subject to the
+    // discount (the first of equals): 0,15 at 10 % is 0,02 off, where 0,01 off at each of three
+    // rates would be 0,03.
+    Backend b;
+    seed_qe_bills(b);
+    riga_qe(b, "c", 1, 0.05, 4);
+    riga_qe(b, "c", 1, 0.05, 10);
+    riga_qe(b, "c", 1, 0.05, 22);
+    b.exec("UPDATE projects SET ribasso_pct=10");
+    EXPECT_EQ(b.ok_json("aliquote_del_progetto", R"({"projectId":"p"})"),
+              Json::parse("[[4,0.05],[10,0.04],[22,0.04]]"));
+    EXPECT_EQ(b.ok_json("aliquote_del_progetto", R"({"projectId":"nessuno"})"), Json::array());
 }
 
 }  // namespace

@@ -64,8 +64,9 @@ Emessi seed(Backend& b, bool ribasso = false) {
         "INSERT INTO subappalto_voci (id, subappalto_id, riga_id, quota_pct) VALUES "
         "('v','s','A',50);");
     if (ribasso)
-        b.exec("UPDATE projects SET ribasso_pct=10, manodopera_senza_ribasso=1; "
-               "UPDATE righe_computo SET incidenza_mdo=30;");
+        b.exec(
+            "UPDATE projects SET ribasso_pct=10, manodopera_senza_ribasso=1; "
+            "UPDATE righe_computo SET incidenza_mdo=30;");
     Emessi e;
     e.s1 = nuovo_sal(b, "2026-03-01");
     esegue(b, e.s1, "A", 10);
@@ -378,6 +379,87 @@ TEST(GuardiaEmessi, ARestoreKeepsEveryIssuedPaperInTheRegister) {
         std::string::npos);
     EXPECT_EQ(stampa(b, s1, "SAL 1 ristampa.pdf"), carta1);
     EXPECT_EQ(b.ok_json("create_sal", R"({"computoId":"c"})")["numero"], 3);
+}
+
+// A paper of the register whose bill and statement were deleted since: the project's backup
+// imports with the paper kept and its links emptied, and a safety copy holding it restores.
+TEST(GuardiaEmessi, APaperOfADeletedBillOrStatementBlocksNeitherImportNorRestore) {
+    Backend b;
+    b.exec(
+        "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','P','t','t');"
+        "INSERT INTO computi (id, project_id, titolo, posizione) VALUES ('c','p','Opere',0), "
+        "('d','p','Variante',1);"
+        "INSERT INTO righe_computo (computo_id, id, codice, descrizione, um, prezzo_unitario, qty, "
+        "posizione) VALUES ('c','A','A.1','Scavo','m3',10,100,0), "
+        "('d','D','D.1','Drenaggio','m3',2,10,0);");
+    const std::string s = b.ok_json("create_sal", R"({"computoId":"d"})")["id"];
+    stampa(b, s, "SAL 1.pdf");
+    b.ok("export_libretto_pdf",
+         Json{{"computoId", "d"}, {"outPath", (b.dir / "Libretto variante.pdf").string()}}.dump());
+    b.ok("delete_sal", Json{{"id", s}}.dump());
+    b.ok("delete_computo", R"({"id":"d"})");
+    ASSERT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE computo_id='d'"), 2);
+
+    const std::filesystem::path file = b.dir / "p.tmelproj";
+    b.ok("export_project_backup", Json{{"projectId", "p"}, {"outPath", file}}.dump());
+    const std::string nuovo =
+        b.ok_json("import_project_backup", Json{{"inPath", file}}.dump())["id"];
+    const Json registro = b.ok_json("list_documenti_emessi", Json{{"projectId", nuovo}}.dump());
+    ASSERT_EQ(registro.size(), 2u) << registro;
+    for (const Json& d : registro) EXPECT_TRUE(d["computoId"].is_null()) << d;
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE project_id<>'p' AND "
+                          "sal_id IS NULL AND computo_id IS NULL"),
+              2);
+
+    const Json copia = b.ok_json("copia_sicurezza_in", Json{{"cartella", b.dir / "copie"}}.dump());
+    b.ok("ripristina_copia_sicurezza", Json{{"percorso", copia["file"]}}.dump());
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi"), 4);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE computo_id='d' AND "
+                          "sal_id='" +
+                          s + "'"),
+              1);
+}
+
+// A copy made before the project existed: the card names the project's certificate, and after
+// the restore the project stands again as it was, without the bills and statements the copy
+// lacks, its register listing every paper issued, marked as issued after the copy. A project
+// without a certificate issued goes with the restore, as the copy has it.
+TEST(GuardiaEmessi, ARestoreOfACopyWithoutTheProjectKeepsItsRegister) {
+    Backend b;
+    const Json copia = b.ok_json("copia_sicurezza_in", Json{{"cartella", b.dir / "copie"}}.dump());
+    b.exec(
+        "INSERT INTO projects (id, name, created_at, updated_at, anticipazione_pct) VALUES "
+        "('p','Scuola','t','t',20), ('q','Bozza','t','t',0);"
+        "INSERT INTO computi (id, project_id, titolo) VALUES ('c','p','Opere'), ('k','q','B');"
+        "INSERT INTO righe_computo (computo_id, id, codice, descrizione, um, prezzo_unitario, qty, "
+        "posizione) VALUES ('c','A','A.1','Scavo','m3',10,100,0), "
+        "('k','K','K.1','Scavo','m3',10,100,0);");
+    const std::string s1 = nuovo_sal(b, "2026-03-01");
+    esegue(b, s1, "A", 10);
+    stampa(b, s1, "SAL 1.pdf");
+    b.ok("export_libretto_pdf",
+         Json{{"computoId", "c"}, {"outPath", (b.dir / "Libretto.pdf").string()}}.dump());
+    b.ok("export_libretto_pdf",
+         Json{{"computoId", "k"}, {"outPath", (b.dir / "Libretto B.pdf").string()}}.dump());
+
+    const Json scheda =
+        b.ok_json("scheda_copia_sicurezza", Json{{"percorso", copia["file"]}}.dump());
+    ASSERT_EQ(scheda["emessiMancanti"].size(), 1u) << scheda;
+    EXPECT_EQ(scheda["emessiMancanti"][0]["progetto"], "Scuola");
+
+    b.ok("ripristina_copia_sicurezza", Json{{"percorso", copia["file"]}}.dump());
+
+    const Json progetto = b.ok_json("get_project", R"({"id":"p"})");
+    EXPECT_EQ(progetto["name"], "Scuola");
+    EXPECT_EQ(progetto["anticipazionePct"], 20);
+    EXPECT_EQ(b.ok("list_computi", R"({"projectId":"p"})"), "[]");
+    const Json registro = b.ok_json("list_documenti_emessi", R"({"projectId":"p"})");
+    ASSERT_EQ(registro.size(), 2u) << registro;
+    for (const Json& d : registro) EXPECT_EQ(d["dopoCopia"], scheda["creatoIl"]) << d;
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM projects WHERE id='q'"), 0);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE project_id='q'"), 0);
+    // Deleting what came back asks first, naming the certificate.
+    EXPECT_NE(b.error("delete_project", R"({"id":"p"})").find("SAL 1.pdf"), std::string::npos);
 }
 
 }  // namespace

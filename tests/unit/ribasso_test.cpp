@@ -287,17 +287,21 @@ TEST(Ribasso, SubcontractSharesPrintTheDiscountLinesOnScreenAndPaper) {
     Backend b;
     dbtest::TempDir dir;
     semina(b);
-    b.exec("INSERT INTO subappalti (id, project_id, subappaltatore, posizione) "
-           "VALUES ('sub','p','Edil Rossi',0);");
+    b.exec(
+        "INSERT INTO subappalti (id, project_id, subappaltatore, posizione) "
+        "VALUES ('sub','p','Edil Rossi',0);");
     b.ok("set_voce_subappalto", R"({"subappaltoId":"sub","rigaId":"A","quotaPct":50})");
     b.ok("set_voce_subappalto", R"({"subappaltoId":"sub","rigaId":"S","quotaPct":100})");
     const std::string s1 = b.ok_json("create_sal", R"({"computoId":"c"})")["id"];
     quantita(b, s1, 4, 7.5, 5);
     const Json sal = {{"salId", s1}};
     const std::vector<std::string> righe = {
-        "Lavori a base d'asta", "di cui oneri della sicurezza (non soggetti a ribasso)",
-        "di cui costo della manodopera (non soggetto a ribasso)", "Importo soggetto a ribasso",
-        "Ribasso d'asta del 12,345 %", "Importo netto dei lavori"};
+        "Lavori a base d'asta",
+        "di cui oneri della sicurezza (non soggetti a ribasso)",
+        "di cui costo della manodopera (non soggetto a ribasso)",
+        "Importo soggetto a ribasso",
+        "Ribasso d'asta del 12,345 %",
+        "Importo netto dei lavori"};
     const auto carte = [&](const std::string& nome) {
         Json pdf = sal, docx = sal;
         pdf["outPath"] = (dir.path() / (nome + ".pdf")).string();
@@ -318,6 +322,7 @@ TEST(Ribasso, SubcontractSharesPrintTheDiscountLinesOnScreenAndPaper) {
     EXPECT_EQ(q["importo"], 262.5);
     EXPECT_EQ(q["importi"]["netto"], 262.5);
     EXPECT_EQ(q["importi"]["ribasso"], 0);
+    EXPECT_FALSE(b.ok_json("quadro_subappalti", R"({"projectId":"p"})")[0].contains("ribasso"));
     const auto [pdf0, docx0] = carte("senza");
     for (const std::string& t : {pdf0, docx0}) {
         EXPECT_TRUE(t.contains("262,50")) << t;
@@ -334,6 +339,17 @@ TEST(Ribasso, SubcontractSharesPrintTheDiscountLinesOnScreenAndPaper) {
     EXPECT_EQ(std::vector<double>({i["lavori"], i["sicurezza"], i["manodopera"], i["soggetto"],
                                    i["ribasso"], i["netto"]}),
               std::vector<double>({262.5, 62.5, 66.67, 133.33, 16.46, 246.04}));
+    // The subcontract's own summary takes its shares of the contract under the same rule: half
+    // of 1.000,00 (labour 166,665 → 166,67) and all of 125,00 of safety; 625,00 − 125,00 −
+    // 166,67 = 333,33 subject; 333,33 × 12,345 % = 41,15; net 583,85.
+    const Json quadro = b.ok_json("quadro_subappalti", R"({"projectId":"p"})")[0];
+    EXPECT_EQ(quadro["ribasso"], Json({{"pct", 12.345}, {"manodoperaEsclusa", true}})) << quadro;
+    const Json& qi = quadro["importi"];
+    EXPECT_EQ(std::vector<double>({qi["lavori"], qi["sicurezza"], qi["manodopera"], qi["soggetto"],
+                                   qi["ribasso"], qi["netto"]}),
+              std::vector<double>({625.0, 125.0, 166.67, 333.33, 41.15, 583.85}))
+        << quadro;
+    EXPECT_EQ(quadro["affidato"], qi["lavori"]);
     const auto [pdf, docx] = carte("con");
     for (const auto& [nome, t] : {std::pair{"pdf", pdf}, {"docx", docx}}) {
         // The share's lines follow the subcontractor's name, after the statement's own.
@@ -362,9 +378,9 @@ TEST(Ribasso, LumpSumRowsTakeTheRuleOnTheirContractAmountsTimesTheExecutedPercen
         "posizione) VALUES ('A','c','Opere',100000,1,0,0), ('S','c','Ponteggio',3000,1,1,1);");
     const std::string sal = b.ok_json("create_sal", R"({"computoId":"c"})")["id"];
     for (const auto& [riga, pct] : {std::pair{"A", 33.333}, {"S", 50.0}}) {
-        const std::string id = b.query_text("SELECT id FROM sal_righe WHERE riga_id='" +
-                                            std::string(riga) + "'")
-                                    .value_or("?");
+        const std::string id =
+            b.query_text("SELECT id FROM sal_righe WHERE riga_id='" + std::string(riga) + "'")
+                .value_or("?");
         b.ok("update_sal_riga", Json{{"id", id}, {"percentuale", pct}}.dump());
     }
     // 33,333 % of 100.000,00 and 50 % of 3.000,00; 10 % of 33.333,00 off.

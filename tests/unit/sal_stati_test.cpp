@@ -572,9 +572,10 @@ TEST(SalStati, AVariantCarriesTheAccountsOnAndTheFinalAccountDeductsEachIssuedCe
     b.ok("export_certificato_pdf", Json{{"id", re["id"]}, {"outPath", rep.string()}}.dump());
     std::string certificato = pdftest::text_of(rep);
     std::ranges::replace(certificato, '\n', ' ');
-    EXPECT_TRUE(certificato.contains("La rata di saldo è il saldo del conto finale del computo "
-                                     "«Opere (perizia di variante)», chiuso sul SAL n. 4 (14,00), "
-                                     "meno la penale"))
+    EXPECT_TRUE(
+        certificato.contains("La rata di saldo è il saldo del conto finale del computo "
+                             "«Opere (perizia di variante)», chiuso sul SAL n. 4 (14,00), "
+                             "meno la penale"))
         << certificato;
 
     // A bill started afresh where certificates are issued says so first, naming them.
@@ -800,8 +801,9 @@ TEST(SalStati, AnIssuedStatementKeepsWhatItsCertificatePrinted) {
             .dump();
     };
     const std::string aliquote_bloccate =
-        "errore: le percentuali di anticipazione e di ritenuta e il finanziamento PNRR non si "
-        "possono più cambiare: il certificato di pagamento «SAL 1.pdf», emesso il " +
+        "errore: le percentuali di anticipazione e di ritenuta, il finanziamento PNRR e il "
+        "ribasso d'asta (con la manodopera fuori o dentro il ribasso) non si possono più "
+        "cambiare: il certificato di pagamento «SAL 1.pdf», emesso il " +
         giorno +
         ", è annotato nel registro dei documenti emessi e li ha applicati, e ogni SAL successivo "
         "li ripete";
@@ -882,8 +884,9 @@ TEST(SalStati, CertifiedWorkStaysAndNoStatementStartsBelowThePrevious) {
     };
     const std::string prima = conto("conto1.pdf");
     EXPECT_TRUE(prima.contains("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) -160,00")) << prima;
-    EXPECT_TRUE(prima.contains("vi si recupera l'anticipazione che i certificati non hanno ancora "
-                               "recuperato (200,00)"))
+    EXPECT_TRUE(
+        prima.contains("vi si recupera l'anticipazione che i certificati non hanno ancora "
+                       "recuperato (200,00)"))
         << prima;
     EXPECT_FALSE(prima.contains("quantità progressive sono scese")) << prima;
 
@@ -906,7 +909,8 @@ TEST(SalStati, CertifiedWorkStaysAndNoStatementStartsBelowThePrevious) {
 
     // Both certificates issued: 40,00 − 200,00 − 79,50 + 47,70 (SAL 2's payment is owed back);
     // the works went below SAL 1, already paid, and 192,00 of the advance is still to recover.
-    b.ok("export_sal_pdf", Json{{"salId", s1}, {"outPath", (dir.path() / "sal1.pdf").string()}}.dump());
+    b.ok("export_sal_pdf",
+         Json{{"salId", s1}, {"outPath", (dir.path() / "sal1.pdf").string()}}.dump());
     const std::string dopo = conto("conto2.pdf");
     EXPECT_TRUE(dopo.contains("SAL n. 2 (sal2.")) << dopo;
     EXPECT_TRUE(dopo.contains(") + 47,70\n")) << dopo;

@@ -405,10 +405,14 @@ export interface ImportiLavori {
   netto: number;
 }
 
-/** A SAL's works to date and its contract under the project's tender discount. */
-export interface RibassoSal {
+/** A contract's tender discount: its percentage and whether labour stays out of it. */
+export interface RibassoContratto {
   pct: number;
   manodoperaEsclusa: boolean;
+}
+
+/** A SAL's works to date and its contract under the project's tender discount. */
+export interface RibassoSal extends RibassoContratto {
   eseguito: ImportiLavori;
   contratto: ImportiLavori;
 }
@@ -645,6 +649,9 @@ export interface QuadroSubappalto {
   diretto: string;
   preavviso: number | null;
   preavvisoCorto: boolean;
+  /** Only under a tender discount: it, and the entrusted shares under it. */
+  ribasso?: RibassoContratto;
+  importi?: ImportiLavori;
 }
 
 export interface ComputoInput {

@@ -5,8 +5,9 @@
 // pending timer, and hands them to the frame at once. (4) The saves, automatic, manual and on
 // leaving, go out one after the other, so that older values never land after newer ones. (5) A
 // pending timer is among the page's saves held back: the page about to end sends it at once. (6)
-// The advance and retention percentages and the PNRR funding refused because a payment
-// certificate applied them go back to the stored ones, and the other changes are saved.
+// The advance and retention percentages, the PNRR funding and the tender discount with its
+// labour switch, refused because a payment certificate applied them, go back to the stored ones,
+// and the other changes are saved.
 import { useSignal } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
 import { useErroreToast } from '../../hooks/useErroreToast';
@@ -55,8 +56,8 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
   // After a refusal of the frozen figures: they go back as stored, and what else changed is saved.
   const ripristinaBloccati = (e: unknown) => {
     if (!(e instanceof Rifiuto) || e.chiave !== 'prog.err.certificatoEmesso') return;
-    const { anticipazionePct, ritenutaPct, pnrr } = istantanea.current;
-    cambia({ anticipazionePct, ritenutaPct, pnrr });
+    const { anticipazionePct, ritenutaPct, pnrr, ribassoPct, manodoperaSenzaRibasso } = istantanea.current;
+    cambia({ anticipazionePct, ritenutaPct, pnrr, ribassoPct, manodoperaSenzaRibasso });
   };
 
   async function salvaAuto() {

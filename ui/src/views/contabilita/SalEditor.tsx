@@ -31,7 +31,8 @@ import {
   quantitaCorpo,
   sommaImporti,
 } from '../../lib/numeri';
-import type { Computo, ImportiLavori, Project, QuotaSubappaltatore, RibassoSal, Sal, SalRiga } from '../../lib/tipi';
+import type { Computo, Project, QuotaSubappaltatore, Sal, SalRiga } from '../../lib/tipi';
+import { RigaCert, RigheRibasso } from './RigheRibasso';
 import { anteprimaCertificato, causaNegativo, entroLimiteSospensione, ritenutaProgetto } from './certificato';
 
 interface Props {
@@ -486,44 +487,4 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
 /** A deducted amount as the papers write it: after a minus sign, one owed back after a plus sign. */
 function dedotto(x: number): string {
   return x < 0 ? `+ ${UiFormat.eur(-x)}` : `− ${UiFormat.eur(x)}`;
-}
-
-/** The tender discount's lines, as every paper of the accounts prints them. */
-function RigheRibasso({ ribasso, importi }: { ribasso: RibassoSal; importi: ImportiLavori }) {
-  const t = useLingua();
-  return (
-    <div class="sal-ribasso" data-ribasso>
-      <RigaCert testo={t('stampa.rib.base')} valore={UiFormat.eur(importi.lavori)} chiave="lavori" />
-      <RigaCert testo={t('stampa.rib.sicurezza')} valore={UiFormat.eur(importi.sicurezza)} chiave="sicurezza" />
-      {ribasso.manodoperaEsclusa && (
-        <RigaCert testo={t('stampa.rib.manodopera')} valore={UiFormat.eur(importi.manodopera)} chiave="manodopera" />
-      )}
-      <RigaCert testo={t('stampa.rib.soggetto')} valore={UiFormat.eur(importi.soggetto)} chiave="soggetto" />
-      <RigaCert
-        testo={t('stampa.rib.ribasso', UiFormat.cifra(ribasso.pct, 'aliquota'))}
-        valore={`− ${UiFormat.eur(importi.ribasso)}`}
-        chiave="ribasso"
-      />
-      <RigaCert testo={t('stampa.rib.netto')} valore={UiFormat.eur(importi.netto)} forte chiave="netto" />
-    </div>
-  );
-}
-
-function RigaCert({
-  testo,
-  valore,
-  forte = false,
-  chiave,
-}: {
-  testo: string;
-  valore: string;
-  forte?: boolean;
-  chiave?: string;
-}) {
-  return (
-    <div class={`sal-cert-riga ${forte ? 'forte' : ''}`} data-riga-ribasso={chiave}>
-      <span>{testo}</span>
-      <span class="numero">{valore}</span>
-    </div>
-  );
 }

@@ -1,5 +1,6 @@
 // The data of the selected subcontract with what the summary says of them: the notice period,
-// direct payment, and the amounts to be paid without discount. Text fields save when left,
+// direct payment, the amounts to be paid without discount and, under the contract's tender
+// discount, the entrusted shares' discount lines as the SAL tab and the papers show them. Text fields save when left,
 // dates and boxes on every change; each save reloads the summary.
 import type { ComponentChildren } from 'preact';
 import { Avviso } from '../../components/Avviso';
@@ -10,6 +11,7 @@ import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import type { Subappalto } from '../../lib/tipi';
+import { RigheRibasso } from '../contabilita/RigheRibasso';
 import type { StatoSubappalti } from './useSubappalti';
 import { tPlurale } from '../../lib/testi';
 
@@ -110,6 +112,11 @@ export function SubappaltoForm({ subappalto: s, stato: { elenco, quadro, ricaric
             {totale('sub.tot.senzaRibasso', q.senzaRibasso, true)}
           </tbody>
         </table>
+      )}
+      {q && q.voci > 0 && q.ribasso && q.importi && (
+        <div class="sub-ribasso" data-sub-ribasso>
+          <RigheRibasso ribasso={q.ribasso} importi={q.importi} />
+        </div>
       )}
       {q && q.senzaRibasso > 0 && (
         <Avviso grado="warn" titolo={t('sub.c12.tit', UiFormat.eur(q.senzaRibasso))} testo={t('sub.c12.regola')} />

@@ -6,7 +6,8 @@
 // (`imp(qty, prezzo_unitario)`), never the rounded product of summed values; labour is the sum of
 // each row's own rounded share; (2) only bills with `nel_qe` = 1 count, and safety rows count in
 // works and safety but never in labour; (3) a VAT sum (`iva_pct` set) is brought to the VAT on the
-// works at its rate (rates within 0.001 count) whenever the stored amount differs from it by more
+// works at its rate (rates within 0.001 count), on the works net of the tender discount once the
+// project has one (`load_imponibili_contratto`), whenever the stored amount differs from it by more
 // than 0.005, and the new amount is written back; all write-backs of one computation are one
 // transaction (or part of the caller's, when one is open), so a failure leaves every sum as it
 // was; (4) the caller holds the `Db` lock.

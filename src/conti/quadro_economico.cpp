@@ -1,8 +1,9 @@
-#include "db/quadro_economico.h"
+#include "conti/quadro_economico.h"
 
 #include <cmath>
 #include <optional>
 
+#include "conti/ribasso.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/rows.h"
@@ -49,8 +50,13 @@ Result<QuadroEconomico> compute_quadro_economico(sqlite3* conn, std::string_view
     qe.somme =
         TRY(db::query_all(conn, "SELECT * FROM qe_somme WHERE project_id=?1 ORDER BY posizione",
                           {project_id}, db::read_qe_somma));
+    // VAT is due on the contract as awarded: under a tender discount, on the works net of it.
+    Result<std::vector<ImponibileAliquota>> imponibili =
+        load_imponibili_contratto(conn, project_id);
+    if (!imponibili && imponibili.error().kind != ErrorKind::NotFound)
+        return fail(std::move(imponibili).error());
     const std::vector<ImponibileAliquota> aliquote =
-        TRY(sum_importi_per_aliquota(conn, project_id));
+        imponibili ? std::move(*imponibili) : std::vector<ImponibileAliquota>{};
 
     std::vector<const QeSomma*> cambiate;
     for (QeSomma& somma : qe.somme) {
