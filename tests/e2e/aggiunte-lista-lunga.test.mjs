@@ -131,6 +131,7 @@ describe('adds on a long bill', { timeout: 120_000 }, () => {
         );
       };
 
+      const prima = (await ipc(server, 'list_righe', { computoId: c.id }))[0].id;
       const descrizione = {};
       let aggiunte = 0;
       for (const [width, height] of [
@@ -145,11 +146,17 @@ describe('adds on a long bill', { timeout: 120_000 }, () => {
         await page.evaluate(() => {
           for (const e of [document.scrollingElement, ...document.querySelectorAll('main, main *')]) if (e && e.scrollTop > 0) e.scrollTop = 0;
         });
-        await page.locator('tr.riga').first().waitFor();
-        descrizione[width] = await page
-          .locator('tr.riga textarea[name=descrizione]')
-          .first()
-          .evaluate((e) => e.getBoundingClientRect().width);
+        // The bill's first row, once drawn, measured in one step: the rows drawn before the scroll
+        // leave the page meanwhile, and one measured as it leaves is 0 px wide.
+        descrizione[width] = await attendiChe(
+          () =>
+            page.evaluate(
+              (id) => document.querySelector(`tr.riga[data-riga="${id}"] textarea[name=descrizione]`)?.getBoundingClientRect().width ?? 0,
+              prima,
+            ),
+          (w) => w > 0,
+          `${finestra}: the bill's first row is not drawn`,
+        );
 
         // By a click: the new row is the last of 200 and more.
         await page.evaluate(() => (window.__fuochi = []));
