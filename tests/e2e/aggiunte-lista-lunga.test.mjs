@@ -197,7 +197,7 @@ describe('adds on a long bill', { timeout: 120_000 }, () => {
         await ipc(server, 'create_unita', { projectId: p.id });
         await ipc(server, 'create_qe_somma', { projectId: p.id, descrizione: `Somma ${i}`, importo: i, ivaPct: null });
       }
-      await ipc(server, 'create_analisi', { input: { nome: 'Analisi di prova', speseGeneraliPct: 15, utilePct: 10 } });
+      const analisi = await ipc(server, 'create_analisi', { input: { nome: 'Analisi di prova', speseGeneraliPct: 15, utilePct: 10 } });
       await apriProgetto(page, server, 'Condominio', 'computo');
       const scheda = (nome) => () => page.locator(`.navbar [data-scheda=${nome}]`).click();
       const casi = [
@@ -212,13 +212,14 @@ describe('adds on a long bill', { timeout: 120_000 }, () => {
             await page.locator('.navbar [data-vista=analisi]').click();
           },
           () => page.locator('button[name=nuova-analisi]'),
-          '.ana-editor',
+          // The one there opens by itself once read (the button waits for that).
+          `.ana-editor:not([data-analisi="${analisi.id}"])`,
           'input[name=nome-analisi]',
         ],
       ];
       for (const [come, apri, bottone, righe, primo] of casi) {
         await apri();
-        // The analyses show none open; the other lists their thirty rows, once read.
+        // The other lists show their thirty rows, once read.
         const prima = come === 'an analysis' ? 0 : 30;
         await attendiChe(() => page.locator(righe).count(), (n) => n === prima, `${come}: the list was not read`);
         await bottone().click();
