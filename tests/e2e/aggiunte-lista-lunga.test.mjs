@@ -186,6 +186,7 @@ describe('adds on a long bill', { timeout: 120_000 }, () => {
       assert.ok(descrizione[1920] >= descrizione[1400] + 300, `description ${descrizione[1920]} px at 1920, ${descrizione[1400]} px at 1400`);
     });
   });
+
   test('in the other lists a new row, below the fold, comes wholly in view with its first field focused', async () => {
     await conProva(browser, { nome: 'altre', viewport: { width: 1280, height: 800 } }, async ({ server, page }) => {
       const { p, computo: c } = await progettoConComputo(server, 'Condominio');
