@@ -131,6 +131,7 @@ describe('adds on a long bill', { timeout: 120_000 }, () => {
         );
       };
 
+      const prima = (await ipc(server, 'list_righe', { computoId: c.id }))[0].id;
       const descrizione = {};
       let aggiunte = 0;
       for (const [width, height] of [
@@ -145,11 +146,17 @@ describe('adds on a long bill', { timeout: 120_000 }, () => {
         await page.evaluate(() => {
           for (const e of [document.scrollingElement, ...document.querySelectorAll('main, main *')]) if (e && e.scrollTop > 0) e.scrollTop = 0;
         });
-        await page.locator('tr.riga').first().waitFor();
-        descrizione[width] = await page
-          .locator('tr.riga textarea[name=descrizione]')
-          .first()
-          .evaluate((e) => e.getBoundingClientRect().width);
+        // The bill's first row, once drawn, measured in one step: the rows drawn before the scroll
+        // leave the page meanwhile, and one measured as it leaves is 0 px wide.
+        descrizione[width] = await attendiChe(
+          () =>
+            page.evaluate(
+              (id) => document.querySelector(`tr.riga[data-riga="${id}"] textarea[name=descrizione]`)?.getBoundingClientRect().width ?? 0,
+              prima,
+            ),
+          (w) => w > 0,
+          `${finestra}: the bill's first row is not drawn`,
+        );
 
         // By a click: the new row is the last of 200 and more.
         await page.evaluate(() => (window.__fuochi = []));
@@ -177,6 +184,51 @@ describe('adds on a long bill', { timeout: 120_000 }, () => {
       for (const width of [1400, 1920])
         assert.ok(descrizione[width] >= descrizione[1280] - 0.5, `description ${descrizione[width]} px at ${width}, ${descrizione[1280]} px at 1280`);
       assert.ok(descrizione[1920] >= descrizione[1400] + 300, `description ${descrizione[1920]} px at 1920, ${descrizione[1400]} px at 1400`);
+    });
+  });
+
+  test('in the other lists a new row, below the fold, comes wholly in view with its first field focused', async () => {
+    await conProva(browser, { nome: 'altre', viewport: { width: 1280, height: 800 } }, async ({ server, page }) => {
+      const { p, computo: c } = await progettoConComputo(server, 'Condominio');
+      await ipc(server, 'create_riga', { computoId: c.id, input: { descrizione: 'Scavo', qty: 1, prezzoUnitario: 1000 } });
+      await ipc(server, 'set_computo_semplificata', { id: c.id, semplificata: true });
+      // Enough rows for the new one to fall below the window.
+      for (let i = 1; i <= 30; i++) {
+        await ipc(server, 'create_fattura', { computoId: c.id });
+        await ipc(server, 'create_unita', { projectId: p.id });
+        await ipc(server, 'create_qe_somma', { projectId: p.id, descrizione: `Somma ${i}`, importo: i, ivaPct: null });
+      }
+      const analisi = await ipc(server, 'create_analisi', { input: { nome: 'Analisi di prova', speseGeneraliPct: 15, utilePct: 10 } });
+      await apriProgetto(page, server, 'Condominio', 'computo');
+      const scheda = (nome) => () => page.locator(`.navbar [data-scheda=${nome}]`).click();
+      const casi = [
+        ['an invoice', scheda('contabilita'), () => page.getByRole('button', { name: testo('fatt.nuova') }), 'tr[data-fattura]', 'input[name=numero]'],
+        ['a unit', scheda('riparto'), () => page.getByRole('button', { name: testo('rip.unita.nuova') }), 'tr[data-unita]', 'input'],
+        ['a sum', scheda('qe'), () => page.getByRole('button', { name: testo('qe.btn.somma') }), 'tr.qe-somma', 'input[name=qe-descrizione]'],
+        [
+          'an analysis',
+          // The analyses are outside the project: from the page's start.
+          async () => {
+            await page.reload();
+            await page.locator('.navbar [data-vista=analisi]').click();
+          },
+          () => page.locator('button[name=nuova-analisi]'),
+          // The one there opens by itself once read (the button waits for that).
+          `.ana-editor:not([data-analisi="${analisi.id}"])`,
+          'input[name=nome-analisi]',
+        ],
+      ];
+      for (const [come, apri, bottone, righe, primo] of casi) {
+        await apri();
+        // The other lists show their thirty rows, once read.
+        const prima = come === 'an analysis' ? 0 : 30;
+        await attendiChe(() => page.locator(righe).count(), (n) => n === prima, `${come}: the list was not read`);
+        await bottone().click();
+        await attendiChe(() => page.locator(righe).count(), (n) => n === prima + 1, `${come}: no new row`);
+        const campo = page.locator(righe).last().locator(primo).first();
+        await attendiChe(() => campo.evaluate((e) => e === document.activeElement), Boolean, `${come}: the new row's first field has no focus`);
+        assert.ok(await inVista(page.locator(righe).last()), `${come}: the new row is out of view`);
+      }
     });
   });
 });

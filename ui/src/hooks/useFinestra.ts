@@ -3,6 +3,7 @@
 // opened. The items left out are stood in for by empty space as tall as they were when last
 // drawn (or as the average drawn item, if never drawn), so the scroll bar keeps the whole list.
 import { useEffect, useLayoutEffect, useReducer, useRef } from 'preact/hooks';
+import { assestamento } from '../lib/fuoco';
 import { useLatest } from './useLatest';
 
 /** Pixels drawn beyond the visible area, above and below: Tab and small scrolls find rows ready. */
@@ -16,6 +17,11 @@ export interface Finestra {
   a: number;
   /** The height the items from `i` included to `j` excluded take, drawn or not. */
   spazio: (i: number, j: number) => number;
+  /**
+   * Scrolls the list so that the place of the item `chiave` stands in the middle of the visible
+   * area, drawn or not: an item far from the drawn part is drawn in the frames that follow.
+   */
+  avvicina: (chiave: string) => void;
 }
 
 /** The nearest ancestor of `el` that scrolls, or null when the window does. */
@@ -59,9 +65,10 @@ export function useFinestra(chiavi: string[], radice: { readonly current: HTMLEl
   const corrente = { da, a, inizi, chiavi };
   const ultimo = useLatest(corrente);
 
-  const aggiorna = useLatest(() => {
+  // Answers whether the list is drawn anew: its items may then move again.
+  const aggiorna = useLatest((): boolean => {
     const el = radice.current;
-    if (!el) return;
+    if (!el) return false;
     const { da, a, inizi, chiavi } = ultimo.current;
     let cambiate = false;
 
@@ -103,7 +110,7 @@ export function useFinestra(chiavi: string[], radice: { readonly current: HTMLEl
 
     const nuovoDa = Math.min(indiceA(inizi, vista.current.su), Math.max(0, chiavi.length - 1));
     const nuovoA = Math.max(nuovoDa, Math.min(chiavi.length, indiceA(inizi, vista.current.giu) + 1));
-    if (nuovoDa === da && nuovoA === a && !cambiate) return;
+    if (nuovoDa === da && nuovoA === a && !cambiate) return false;
 
     const attivo = document.activeElement as HTMLElement | null;
     const chiaveAttiva = attivo && el.contains(attivo) ? attivo.closest<HTMLElement>('[data-voce]')?.dataset.voce : undefined;
@@ -112,22 +119,29 @@ export function useFinestra(chiavi: string[], radice: { readonly current: HTMLEl
       if (i >= 0 && (i < nuovoDa || i >= nuovoA)) attivo!.blur();
     }
     ridisegna(0);
+    return true;
   });
 
   // Measured in the frame after drawing, once the fields that size themselves in that frame
   // (the rows' text areas) have done so; scrolling, resizing and fields growing measure again.
+  // From a change until a measure that moves nothing, the list is settling: a row just added
+  // waits for it before it takes the focus, since a row placed by estimated heights moves once
+  // the rows around it are measured.
   const pianifica = useRef<() => void>(() => undefined);
   useLayoutEffect(() => pianifica.current());
 
   useEffect(() => {
     const el = radice.current;
     if (!el) return;
+    const io = {};
     let attesa = 0;
     const piu = () => {
       if (attesa) return;
+      assestamento(io, true);
       attesa = requestAnimationFrame(() => {
         attesa = 0;
-        aggiorna.current();
+        // Drawn anew, the list measures again once drawn (the layout effect above).
+        if (!aggiorna.current()) assestamento(io, false);
       });
     };
     pianifica.current = piu;
@@ -143,8 +157,25 @@ export function useFinestra(chiavi: string[], radice: { readonly current: HTMLEl
       window.removeEventListener('resize', piu);
       osservatore.disconnect();
       cancelAnimationFrame(attesa);
+      assestamento(io, false);
     };
   }, []);
 
-  return { da, a, spazio: (i, j) => (j > i ? inizi[j] - inizi[i] : 0) };
+  const avvicina = (chiave: string) => {
+    const el = radice.current;
+    const { da, inizi, chiavi } = ultimo.current;
+    const i = chiavi.indexOf(chiave);
+    if (!el || i < 0) return;
+    // Where the list starts on screen, as measured: the first drawn item less the space above it.
+    const primo = el.querySelector<HTMLElement>('[data-voce]');
+    const inizio = primo ? primo.getBoundingClientRect().top - inizi[da] : el.getBoundingClientRect().top;
+    const scorre = contenitoreScorrevole(el);
+    const cimaVista = scorre ? scorre.getBoundingClientRect().top : 0;
+    const altezzaVista = scorre ? scorre.clientHeight : window.innerHeight;
+    const di = inizio + (inizi[i] + inizi[i + 1]) / 2 - (cimaVista + altezzaVista / 2);
+    if (scorre) scorre.scrollTop += di;
+    else window.scrollBy(0, di);
+  };
+
+  return { da, a, spazio: (i, j) => (j > i ? inizi[j] - inizi[i] : 0), avvicina };
 }

@@ -85,6 +85,23 @@ function intero(el: HTMLElement, campo: HTMLElement | null): boolean {
   return r.top >= cima - 0.5 && c.top >= cima - 0.5 && c.bottom <= fondo + 0.5;
 }
 
+// The lists drawn in part that are settling: drawn anew, with rows still to measure and place
+// (see useFinestra). Until they are done a row in them may still move, by the heights of the
+// rows around it once measured.
+const inAssestamento = new Set<object>();
+
+/** Notes whether the list `lista` is settling. */
+export function assestamento(lista: object, inCorso: boolean): void {
+  if (inCorso) inAssestamento.add(lista);
+  else inAssestamento.delete(lista);
+}
+
+/** Scrolls `el` wholly into view, or, when taller than the band it is seen in, its top. */
+function portaInVista(el: HTMLElement): void {
+  const { cima, fondo } = bandaVisibile(el);
+  el.scrollIntoView({ block: el.getBoundingClientRect().height > fondo - cima ? 'start' : 'nearest' });
+}
+
 /**
  * Shows what an act of the user has just added: brings the element `trova()` finds wholly into
  * view and gives the focus to its first field, when `fermo()` says the focus is still where the
@@ -92,8 +109,9 @@ function intero(el: HTMLElement, campo: HTMLElement | null): boolean {
  * it, a render comes after the answer): it is looked for at every frame for up to `ms`, and
  * `avvicina()`, when given, is called before each look that finds nothing. Once drawn, a list
  * drawn in part measures its rows in the frames that follow and may move it again: the field is
- * focused only once the element has stood wholly in view, at the same place, for two frames in a
- * row (the user would type into a field they cannot see), or at the end of `ms` in any case.
+ * focused only once every such list has settled and the element has stood wholly in view, at the
+ * same place, at two looks in a row, so that the user never types into a field they cannot see.
+ * At the end of `ms` it is focused in any case, brought into view first.
  */
 export function mostraNuovo(
   trova: () => HTMLElement | null,
@@ -105,29 +123,31 @@ export function mostraNuovo(
   const prova = () => {
     const el = trova();
     const scaduto = performance.now() > fine;
-    if (el?.isConnected) {
-      const campo = primoCampo(el);
-      if (intero(el, campo)) {
-        const cima = el.getBoundingClientRect().top;
-        if (ferma === cima || scaduto) {
-          if (campo && fermo()) campo.focus({ preventScroll: true });
-          return;
-        }
-        ferma = cima;
-      } else {
-        ferma = null;
-        const { cima, fondo } = bandaVisibile(el);
-        el.scrollIntoView({ block: el.getBoundingClientRect().height > fondo - cima ? 'start' : 'nearest' });
-        if (scaduto) {
-          if (campo && fermo()) campo.focus({ preventScroll: true });
-          return;
-        }
-      }
+    if (!el?.isConnected) {
+      if (scaduto) return;
+      avvicina?.();
       requestAnimationFrame(prova);
       return;
     }
-    if (scaduto) return;
-    avvicina?.();
+    const campo = primoCampo(el);
+    if (scaduto) {
+      if (!intero(el, campo)) portaInVista(el);
+      if (campo && fermo()) campo.focus({ preventScroll: true });
+      return;
+    }
+    if (!intero(el, campo)) {
+      ferma = null;
+      portaInVista(el);
+    } else if (inAssestamento.size > 0) {
+      ferma = null;
+    } else {
+      const cima = el.getBoundingClientRect().top;
+      if (ferma === cima) {
+        if (campo && fermo()) campo.focus({ preventScroll: true });
+        return;
+      }
+      ferma = cima;
+    }
     requestAnimationFrame(prova);
   };
   requestAnimationFrame(prova);

@@ -15,7 +15,7 @@ import { useTestoInviato } from '../../hooks/useTestoInviato';
 import { useToast } from '../../hooks/useToast';
 import { useVivo } from '../../hooks/useVivo';
 import { UiApi } from '../../lib/api';
-import { focusUnaVolta } from '../../lib/fuoco';
+import { cita, focusUnaVolta, fuocoFermo, mostraNuovo } from '../../lib/fuoco';
 import { salvaFile } from '../../lib/dialoghiFile';
 import { UiFormat } from '../../lib/formati';
 import { nomeFileSicuro } from '../../lib/nomiFile';
@@ -145,11 +145,14 @@ export function AnalisiView() {
     if (scelta.value?.id === a.id) scelta.value = a;
   };
 
+  // A new analysis opens with its name ready to type.
   async function nuova() {
+    const fermo = fuocoFermo();
     try {
       const creata = await UiApi.createAnalisi({ nome: t('ana.nuova.nome'), speseGeneraliPct: 15, utilePct: 10 });
       risultati.value = [creata, ...risultati.value];
       scelta.value = creata;
+      mostraNuovo(() => document.querySelector<HTMLElement>(`.ana-editor[data-analisi="${cita(creata.id)}"]`), fermo);
       void aggiornaGruppi();
     } catch (e) {
       erroreToast(e);

@@ -9,7 +9,7 @@ import { TestoInput } from '../../components/TestoInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
-import { contenitoreScorrevole, useFinestra } from '../../hooks/useFinestra';
+import { useFinestra } from '../../hooks/useFinestra';
 import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLatest } from '../../hooks/useLatest';
 import { useLingua } from '../../hooks/useLingua';
@@ -63,44 +63,17 @@ function RigheInFinestra(p: {
   colonne: number;
   tabella: { readonly current: HTMLTableElement | null };
   disegna: (v: Voce) => preact.ComponentChildren;
-  /** The key of an item to bring into view (a row just inserted), drawn or not. */
-  mostra: string | null;
+  /** Filled with the list's way to scroll to an item drawn or not (see useFinestra). */
+  avvicina: { current: ((chiave: string) => void) | null };
 }) {
   const { voci, colonne } = p;
-  const chiavi = voci.map((v) => v.chiave);
-  const fin = useFinestra(chiavi, p.tabella);
-  const ultimo = useLatest({ chiavi, fin });
-
-  // An item far from the drawn part is not there to be scrolled to: the list is first scrolled to
-  // where its space stands, which draws it, and then the item itself is brought to the middle.
-  useEffect(() => {
-    const chiave = p.mostra;
-    const tabella = p.tabella.current;
-    if (chiave === null || !tabella) return;
-    let frame = 0;
-    let tentativi = 0;
-    const prova = () => {
-      const el = [...tabella.querySelectorAll<HTMLElement>('[data-voce]')].find((e) => e.dataset.voce === chiave);
-      if (el) {
-        el.scrollIntoView({ block: 'center' });
-        return;
-      }
-      const { chiavi, fin } = ultimo.current;
-      const i = chiavi.indexOf(chiave);
-      if (i < 0 || ++tentativi > 20) return;
-      const testa = tabella.tHead?.offsetHeight ?? 0;
-      const scorre = contenitoreScorrevole(tabella);
-      if (scorre) {
-        const cima = tabella.getBoundingClientRect().top - scorre.getBoundingClientRect().top + scorre.scrollTop;
-        scorre.scrollTop = cima + testa + fin.spazio(0, i) - scorre.clientHeight / 2;
-      } else {
-        window.scrollTo({ top: tabella.getBoundingClientRect().top + window.scrollY + testa + fin.spazio(0, i) - window.innerHeight / 2 });
-      }
-      frame = requestAnimationFrame(prova);
-    };
-    prova();
-    return () => cancelAnimationFrame(frame);
-  }, [p.mostra]);
+  const fin = useFinestra(
+    voci.map((v) => v.chiave),
+    p.tabella,
+  );
+  // A row far from the drawn part is not there to be scrolled to: the list scrolls first to where
+  // its place stands, which draws it.
+  p.avvicina.current = fin.avvicina;
   const visibili = p.sezioni.filter((s) => s.fine > fin.da && s.inizio < fin.a);
   const spazio = (altezza: number) =>
     altezza > 0 && (
@@ -177,9 +150,10 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   const dialogoRevisione = useSignal(false);
   const sceltaAnalisi = useSignal(false);
   const ripristinoInCorso = useSignal(false);
-  // The row last inserted from the search panel: marked, and brought into view.
+  // The row last added: marked, and brought into view.
   const inserita = useSignal<string | null>(null);
   const tabella = useRef<HTMLTableElement>(null);
+  const avvicina = useRef<((chiave: string) => void) | null>(null);
 
   // The rows whose save is on its way, with how many: a reading made before such a save landed
   // holds an older copy of the row, so the screen's copy stays, in the place the reading gives it.
@@ -291,7 +265,8 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
   // gets the focus in its first field, unless the user has gone on elsewhere meanwhile.
   const mostraAggiunta = (id: string, fermo: () => boolean) => {
     inserita.value = id;
-    mostraNuovo(() => tabella.current?.querySelector<HTMLElement>(`tr.riga[data-riga="${cita(id)}"]`) ?? null, fermo);
+    const trova = () => tabella.current?.querySelector<HTMLElement>(`tr.riga[data-riga="${cita(id)}"]`) ?? null;
+    mostraNuovo(trova, fermo, { avvicina: () => avvicina.current?.(id) });
   };
 
   const voceAMano = async () => {
@@ -831,7 +806,7 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
             colonne={colonne}
             tabella={tabella}
             disegna={voce}
-            mostra={inserita.value}
+            avvicina={avvicina}
           />
         </table>
 

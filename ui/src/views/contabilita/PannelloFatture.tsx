@@ -13,6 +13,7 @@ import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { fuocoFermo, mostraRiga } from '../../lib/fuoco';
 import { calcImportoPct, round2, sommaImporti } from '../../lib/numeri';
 import { oggiLocale } from '../../lib/oggi';
 import type { Computo, Fattura, FatturaInput } from '../../lib/tipi';
@@ -80,9 +81,11 @@ export function PannelloFatture({ computo, importoComputo }: Props) {
   };
 
   const nuova = async () => {
+    const fermo = fuocoFermo();
     try {
       const f = await UiApi.createFattura(computo.id);
       fatture.value = [...fatture.value, f];
+      mostraRiga('data-fattura', f.id, fermo);
     } catch (e) {
       erroreToast(e);
     }

@@ -14,6 +14,7 @@ import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { fuocoFermo, mostraRiga } from '../../lib/fuoco';
 import { calcImportoPct } from '../../lib/numeri';
 import { testiDocumentoPronti } from '../../lib/testiDocumento';
 import type { QeSomma, QuadroEconomico } from '../../lib/tipi';
@@ -38,14 +39,16 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
   // Each change goes out after the ones before it, with the reading that follows it: a sum's
   // description and amount are sent whole, and an older copy must not land after a newer one.
   const inSequenza = useInSequenza();
-  const esegui = async (azione: () => Promise<unknown>) => {
+  const esegui = async <T,>(azione: () => Promise<T>): Promise<T | undefined> => {
     try {
-      await inSequenza(async () => {
-        await azione();
+      return await inSequenza(async () => {
+        const esito = await azione();
         await ricarica();
+        return esito;
       });
     } catch (e) {
       erroreToast(e);
+      return undefined;
     }
   };
 
@@ -58,11 +61,15 @@ export function QuadroEconomicoTab({ progetto }: PropsScheda) {
       await UiApi.updateQeSomma(id, cambio.descrizione ?? s.descrizione, cambio.importo ?? s.importo);
     });
 
-  const aggiungiSomma = () =>
-    esegui(async () => {
+  // A new sum is shown, with its description ready, once the reading that follows it has come.
+  const aggiungiSomma = async () => {
+    const fermo = fuocoFermo();
+    const nuova = await esegui(async () => {
       const td = await testiDocumentoPronti(progetto.docLang);
       return UiApi.createQeSomma(progetto.id, td('qe.somma.nuova'), 0, null);
     });
+    if (nuova) mostraRiga('data-somma', nuova.id, fermo);
+  };
 
   const aggiungiIva = async () => {
     try {

@@ -9,6 +9,7 @@ import { useInSequenza } from '../../hooks/useInSequenza';
 import { useLingua } from '../../hooks/useLingua';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
+import { fuocoFermo, mostraRiga } from '../../lib/fuoco';
 import { roundImporto } from '../../lib/numeri';
 import type { CondominioUnita } from '../../lib/tipi';
 import type { StatoRiparto } from './useRiparto';
@@ -49,9 +50,11 @@ export function UnitaTabella({ projectId, stato: { unita, caricaSelezionato }, c
   };
 
   const nuova = async () => {
+    const fermo = fuocoFermo();
     try {
       const u = await UiApi.createUnita(projectId);
       unita.value = [...unita.value, u];
+      mostraRiga('data-unita', u.id, fermo);
     } catch (e) {
       erroreToast(e);
     }
