@@ -59,7 +59,12 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     while (da > 0 && da < testo.size() && (static_cast<unsigned char>(testo[da]) & 0xC0) == 0x80)
         ++da;
     x.sopra_fine = std::string(testo.substr(da));
-    if (!r.codice) x.esempio = cita(testo, kEsempioRiga);
+    if (!r.codice) {
+        x.esempio = cita(testo, kEsempioRiga);
+        x.titolo = titolo_di_gruppo(testo);
+        x.impronta = std::hash<std::string_view>{}(testo);
+    }
+    x.testo_proprio = voce_di_testo_proprio(testo);
     righe_.push_back(std::move(x));
 }
 
@@ -154,15 +159,25 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         return continuazioni_note.emplace(i, continuazione_di(i)).first->second;
     };
 
-    VociSegnale altro_gruppo, in_coda, come_articolo, continuazioni;
+    // The whole texts of the chapters, and the rows that name one: a row's text is either a
+    // chapter's or a part of its items' texts, never both.
+    std::unordered_set<std::size_t> impronte_capitoli, righe_capitolo;
+    for (const std::string& c : capitoli_)
+        impronte_capitoli.insert(std::hash<std::string_view>{}(trim_white_space(c)));
+    for (const Voce& v : voci_)
+        for (const FonteTesto& f : v.fonti)
+            if (f.ruolo == RuoloFonte::capitolo) righe_capitolo.insert(f.ordine);
+
+    VociSegnale altro_gruppo, in_coda, come_articolo, continuazioni, titolo_in_testa;
     std::unordered_map<std::size_t, CapitoloDaRiga> capitoli_righe;  // by the row's place
     // For a row the codes give no group: the article of the variants that took its text.
     std::unordered_map<std::size_t, std::string> articolo_testa;
     std::vector<std::pair<std::size_t, std::size_t>> voci_capitolo;  // item, row
     for (std::size_t k = 0; k < voci_.size(); ++k) {
         const Voce& v = voci_[k];
-        bool altro = false, coda = false, continua = false;
-        std::string esempio_continua;
+        bool altro = false, coda = false, continua = false, titolo = false;
+        std::string esempio_continua, esempio_titolo;
+        const auto propria = per_ordine.find(v.ordine);
         for (const FonteTesto& f : v.fonti) {
             const auto it = per_ordine.find(f.ordine);
             if (it == per_ordine.end()) continue;
@@ -172,7 +187,19 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 case RuoloFonte::testa: {
                     const std::string g = gruppo(i);
                     if (!v.chiave.empty() && !g.empty() && !sotto_chiave(v.chiave, g)) altro = true;
-                    const auto propria = per_ordine.find(v.ordine);
+                    // A title glued before an item that has a description of its own, where the
+                    // codes do not say the row heads it; a chapter's text glued before any.
+                    const bool muti = g.empty() || !chiavi.contains(g);
+                    const bool di_capitolo = righe_capitolo.contains(f.ordine) ||
+                                             impronte_capitoli.contains(righe_[i].impronta);
+                    // A row continuing the item above is named as such.
+                    if ((di_capitolo || (muti && righe_[i].titolo && propria != per_ordine.end() &&
+                                         righe_[propria->second].prezzata &&
+                                         righe_[propria->second].testo_proprio)) &&
+                        !continuazione(i)) {
+                        titolo = true;
+                        if (esempio_titolo.empty()) esempio_titolo = righe_[i].esempio;
+                    }
                     if (g.empty() && !v.chiave.empty() && propria != per_ordine.end() &&
                         righe_[propria->second].prezzata) {
                         const std::string padre = padre_di(v.chiave);
@@ -215,6 +242,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         if (altro) altro_gruppo.aggiungi(esempio);
         if (coda) in_coda.aggiungi(esempio);
         if (continua) continuazioni.aggiungi(esempio_continua);
+        if (titolo) titolo_in_testa.aggiungi(v.codice.empty() ? esempio_titolo : v.codice);
     }
     // Chapters that are articles' texts: told by their own text, or by items that lack the
     // start of theirs.
@@ -238,6 +266,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     segnale("intestazioneInCoda", in_coda);
     segnale("capitoloArticolo", come_articolo);
     segnale("continuazioneTitolo", continuazioni);
+    segnale("titoloInTesta", titolo_in_testa);
     return out;
 }
 

@@ -171,6 +171,21 @@ bool continua_riga_sopra(std::string_view sopra, std::size_t caratteri_sopra, st
            !finisce_chiuso(sopra);
 }
 
+bool titolo_di_gruppo(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (t.empty() || caratteri(t) > kTitoloGruppo || finisce_a_meta_frase(t)) return false;
+    const Utf8Char prima = decode_utf8_at(t, 0);
+    if (prima.length == 0) return false;
+    const std::string_view iniziale = t.substr(0, prima.length);
+    if (maiuscole(iniziale) != iniziale || minuscole(iniziale) == iniziale) return false;
+    const char last = t.back();
+    return last != '.' && last != ':' && last != ';' && last != ',';
+}
+
+bool voce_di_testo_proprio(std::string_view text) {
+    return inizia_frase(text) && split_white_space(text).size() >= 3;
+}
+
 std::size_t caratteri_testo(std::string_view text) {
     return caratteri(text);
 }
