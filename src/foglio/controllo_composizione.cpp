@@ -189,7 +189,9 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                     if (!v.chiave.empty() && !g.empty() && !sotto_chiave(v.chiave, g)) altro = true;
                     // A title glued before an item that has a description of its own, where the
                     // codes do not say the row heads it; a chapter's text glued before any.
-                    const bool muti = g.empty() || !chiavi.contains(g);
+                    const bool muti = !chiave_dice_gruppo(v.chiave, [&](std::string_view k) {
+                        return chiavi.contains(std::string(k));
+                    });
                     const bool di_capitolo = righe_capitolo.contains(f.ordine) ||
                                              impronte_capitoli.contains(righe_[i].impronta);
                     // A row continuing the item above is named as such.

@@ -114,7 +114,8 @@ void RigheInVoci::testa_a(RigaLetta& r) {
     const bool prezzata = ha_prezzo(r);
     // Codes that say nothing of the group an item stands in (none, "001", "12.01" under no row
     // "12"): the layout tells what the text above heads.
-    const bool muti = padre.empty() || !chiavi_viste_.contains(padre);
+    const bool muti = !chiave_dice_gruppo(
+        chiave, [&](std::string_view k) { return chiavi_viste_.contains(std::string(k)); });
     if (!testa_gruppo_) {
         // Written as a title over an item with a description of its own: the chapter of the
         // items below, not the start of their texts.

@@ -21,7 +21,7 @@
 // under it is an item of an article ("E01001a"), the items of that article; else the items that
 // follow, until one with a price, of another article than the variants it headed, whose own
 // text opens as a sentence (a single item after an article's variants); where the codes say
-// nothing of the group an item stands in (none, or a code under no row's), the layout tells: such
+// nothing of the group an item stands in (`chiave_dice_gruppo`), the layout tells: such
 // a text written as a title (`titolo_di_gruppo`) names the chapter of the items below when the
 // first of them has a description of its own (`voce_di_testo_proprio`) or another text follows
 // it right away, and a text's reach ends at an item with a description of its own after items

@@ -202,6 +202,18 @@ std::string chiave_padre(std::string_view chiave) {
     return std::string(chiave.substr(0, fine));
 }
 
+bool chiave_dice_gruppo(std::string_view chiave,
+                        const std::function<bool(std::string_view)>& chiavi) {
+    const std::string padre = chiave_padre(chiave);
+    if (padre.empty()) return false;
+    if (chiavi(padre)) return true;
+    std::string_view resto = chiave.substr(padre.size());
+    if (resto.starts_with('.')) resto.remove_prefix(1);
+    return !resto.empty() && resto.size() <= 2 && std::ranges::all_of(resto, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
 bool sotto_chiave(std::string_view chiave, std::string_view gruppo) {
     if (gruppo.empty() || !chiave.starts_with(gruppo)) return false;
     if (chiave.size() == gruppo.size() || chiave[gruppo.size()] == '.') return true;

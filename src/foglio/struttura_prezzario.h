@@ -89,6 +89,13 @@ std::size_t caratteri_testo(std::string_view text);
 // "E01001"); empty when the codes say nothing ("12", "A").
 std::string chiave_padre(std::string_view chiave);
 
+// Whether an item's key says where it stands: under a key that some row bears (`chiavi`), or as
+// a variant by letter of an article ("E01001a", "1.01.2.a", "1.01.2.ab"), whose text the rows
+// above give. A key alone ("001"), or numbered under a key no row bears ("12.01" where no row
+// is "12"), says nothing of the group it stands in.
+bool chiave_dice_gruppo(std::string_view chiave,
+                        const std::function<bool(std::string_view)>& chiavi);
+
 // Whether the key `chiave` is `gruppo` or stands under it, segment by segment or as a variant
 // written whole ("E01001a" under "E01001").
 bool sotto_chiave(std::string_view chiave, std::string_view gruppo);
