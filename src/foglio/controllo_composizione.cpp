@@ -1,6 +1,7 @@
 #include "foglio/controllo_composizione.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -169,6 +170,11 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
             if (f.ruolo == RuoloFonte::capitolo) righe_capitolo.insert(f.ordine);
 
     VociSegnale altro_gruppo, in_coda, come_articolo, continuazioni, titolo_in_testa;
+    // The items glued under each row written as a title, and the rows of which one such item
+    // has a description of its own; the items with a title glued before them, and its row.
+    std::unordered_map<std::size_t, std::vector<std::size_t>> voci_di_titolo;
+    std::unordered_set<std::size_t> titoli_propri;
+    std::vector<std::optional<std::size_t>> titolo_sopra(voci_.size());
     std::unordered_map<std::size_t, CapitoloDaRiga> capitoli_righe;  // by the row's place
     // For a row the codes give no group: the article of the variants that took its text.
     std::unordered_map<std::size_t, std::string> articolo_testa;
@@ -176,7 +182,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     for (std::size_t k = 0; k < voci_.size(); ++k) {
         const Voce& v = voci_[k];
         bool altro = false, coda = false, continua = false, titolo = false;
-        std::string esempio_continua, esempio_titolo;
+        std::string esempio_continua;
+        std::size_t riga_titolo = 0;
         const auto propria = per_ordine.find(v.ordine);
         for (const FonteTesto& f : v.fonti) {
             const auto it = per_ordine.find(f.ordine);
@@ -187,20 +194,25 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 case RuoloFonte::testa: {
                     const std::string g = gruppo(i);
                     if (!v.chiave.empty() && !g.empty() && !sotto_chiave(v.chiave, g)) altro = true;
-                    // A title glued before an item that has a description of its own, where the
-                    // codes do not say the row heads it; a chapter's text glued before any.
+                    // A chapter's text glued before an item; a title glued before items of which
+                    // one has a description of its own, where the codes do not say the row
+                    // heads them (the row's items are told once all are seen). A row continuing
+                    // the item above is named as such.
                     const bool muti = !chiave_dice_gruppo(v.chiave, [&](std::string_view k) {
                         return chiavi.contains(std::string(k));
                     });
                     const bool di_capitolo = righe_capitolo.contains(f.ordine) ||
                                              impronte_capitoli.contains(righe_[i].impronta);
-                    // A row continuing the item above is named as such.
-                    if ((di_capitolo || (muti && righe_[i].titolo && propria != per_ordine.end() &&
-                                         righe_[propria->second].prezzata &&
-                                         righe_[propria->second].testo_proprio)) &&
-                        !continuazione(i)) {
-                        titolo = true;
-                        if (esempio_titolo.empty()) esempio_titolo = righe_[i].esempio;
+                    const bool prezzata =
+                        propria != per_ordine.end() && righe_[propria->second].prezzata;
+                    if (!continuazione(i)) {
+                        if (di_capitolo) {
+                            if (!titolo) riga_titolo = i;
+                            titolo = true;
+                        } else if (muti && righe_[i].titolo && prezzata) {
+                            voci_di_titolo[i].push_back(k);
+                            if (righe_[propria->second].testo_proprio) titoli_propri.insert(i);
+                        }
                     }
                     if (g.empty() && !v.chiave.empty() && propria != per_ordine.end() &&
                         righe_[propria->second].prezzata) {
@@ -244,8 +256,15 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         if (altro) altro_gruppo.aggiungi(esempio);
         if (coda) in_coda.aggiungi(esempio);
         if (continua) continuazioni.aggiungi(esempio_continua);
-        if (titolo) titolo_in_testa.aggiungi(v.codice.empty() ? esempio_titolo : v.codice);
+        if (titolo) titolo_sopra[k] = riga_titolo;
     }
+    for (const std::size_t i : titoli_propri)
+        for (const std::size_t k : voci_di_titolo[i])
+            if (!titolo_sopra[k]) titolo_sopra[k] = i;
+    for (std::size_t k = 0; k < voci_.size(); ++k)
+        if (titolo_sopra[k])
+            titolo_in_testa.aggiungi(voci_[k].codice.empty() ? righe_[*titolo_sopra[k]].esempio
+                                                             : voci_[k].codice);
     // Chapters that are articles' texts: told by their own text, or by items that lack the
     // start of theirs.
     for (const auto& [k, i] : voci_capitolo) {

@@ -23,8 +23,8 @@
 // "articoloSenzaTesto"); (5)
 // "continuazioneTitolo" the items that open with, or are chaptered by, a row that continues
 // the text above it (`continua_riga_sopra`) under an item with a price; (6) "titoloInTesta", the
-// items whose codes say nothing of their group (`chiave_dice_gruppo`), with a price,
-// that open with the text of a row written as a title (`titolo_di_gruppo`) though their own row
+// items whose codes say nothing of their group (`chiave_dice_gruppo`), with a price, that open
+// with the text of a row written as a title (`titolo_di_gruppo`) when one of the items it opens
 // holds a description of its own (`voce_di_testo_proprio`), and, whatever the codes, the items
 // that open with the whole text of a row that is also some item's chapter; (7) each counts an
 // item once, its examples the first items' codes (or the rows' texts, for chapters,

@@ -739,7 +739,7 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
           {2, "002", "", {t0}},
           {4, "003", "", {t0, {3, R::testa}}},
           {5, "004", "", {{3, R::testa}}}},
-         {{{"chiave", "titoloInTesta"}, {"conteggio", 2}, {"esempi", {"001", "002"}}}}},
+         {{{"chiave", "titoloInTesta"}, {"conteggio", 3}, {"esempi", {"001", "002", "003"}}}}},
         {"a chapter's title glued before another item's text",
          titolo_e_testo,
          {{1, "E01001a", "TUBAZIONI IN ACCIAIO ZINCATO", {{0, R::capitolo}}},
