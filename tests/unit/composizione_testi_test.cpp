@@ -799,7 +799,7 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
 }
 
 // Over every list the tests keep, real excerpts and fixtures, each read by its proposal, the
-// check names nothing.
+// check names nothing, nor is a title found glued at an item's end.
 TEST(ComposizioneTesti, CheckIsSilentOverTheKeptLists) {
     Backend b;
     const std::filesystem::path dir =
@@ -817,7 +817,10 @@ TEST(ComposizioneTesti, CheckIsSilentOverTheKeptLists) {
             "import_analyze", Json{{"path", file}, {"mapping", Json::parse(proposta.body)}}.dump());
         if (!a.ok) continue;
         ++liste;
-        EXPECT_EQ(segnali_composizione(Json::parse(a.body)), Json::array()) << file;
+        const Json analisi = Json::parse(a.body);
+        EXPECT_EQ(segnali_composizione(analisi), Json::array()) << file;
+        // Nor does the check of titles glued at an item's end.
+        for (const Json& s : analisi["segnali"]) EXPECT_NE(s["chiave"], "titoloInCoda") << file;
     }
     EXPECT_GE(liste, 7u);
 }
