@@ -78,7 +78,12 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // apart from the row above, as a label of the rows below it or a title in capitals, when it
 // starts left of the text in a list that prints its texts right of the codes, or when it has a
 // label's shape (a capital first, no closing stop, no price), a code follows it, and the row
-// above ended with its price at its foot or had room for its first word. The rows are then read
+// above ended with its price at its foot or had room for its first word. Lines that open a
+// sentence under an item with its price, or under a heading in capitals, where the line above
+// had room for their first word, are held with the lines below them until a code comes: when
+// that code names a level no row named, under another than the row above ("1.01.1.b", an
+// article's text, "1.01.2.a"), they are the text of that level's items; else they go on with
+// the row above. The rows are then read
 // as a hierarchical list (`ComposizioneVoci`), the labels and titles as rows without a code,
 // the chapter levels those its headings write in capitals.
 //
