@@ -751,8 +751,9 @@ class LetturaTabellare {
         // place of the page's own.
         bool capo_pagina = false;
         bool etichetta = true;  // it has a label's shape where a label may stand
-        // It opens a sentence on a line of its own under an item with its price: the text of
-        // the items below when their code names a level no row did.
+        // It opens a sentence on a line of its own under an item with its price, or under a
+        // heading in capitals (`riga_a_capo`): the text of the items below when their code names
+        // a level no row did.
         bool dopo_voce = false;
         // The lines below it in its column, while no code has come: with it they are one text.
         std::vector<std::pair<std::string, std::size_t>> seguito{};
