@@ -537,6 +537,18 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
                      csv("codici_muti", kCodiciMuti), kCodiciMutiAttese});
     forme.push_back({"titles in mixed case over codes that do not nest, filled sheet",
                      xlsx("codici_muti_fondo", da_csv(kCodiciMuti), true), kCodiciMutiAttese});
+    // The same with codes that are bare numbers, and with codes numbered under a chapter's
+    // number that no row bears.
+    for (const auto& [nome, prefisso] :
+         std::vector<std::pair<std::string, std::string>>{{"numeri", ""}, {"sotto", "7."}}) {
+        std::vector<std::pair<std::string, std::string>> codici;
+        for (int i = 1; i <= 8; ++i)
+            codici.emplace_back("00" + std::to_string(i), prefisso + std::to_string(i));
+        std::vector<std::string> attese;
+        for (const std::string& a : kCodiciMutiAttese) attese.push_back(sostituito(a, codici));
+        forme.push_back({"titles in mixed case over codes " + nome,
+                         csv("codici_" + nome, sostituito(kCodiciMuti, codici)), attese});
+    }
     forme.push_back({"titles in mixed case over items without codes",
                      csv("senza_codici", senza_codici(kCodiciMuti)),
                      senza_codici(kCodiciMutiAttese)});
