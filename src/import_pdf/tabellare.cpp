@@ -516,6 +516,12 @@ int anno_intestato(std::string_view cella) {
     return 0;
 }
 
+// Whether a text announces the rows below it: it ends with a colon.
+bool annuncia_righe(std::string_view t) {
+    t = trim_white_space(t);
+    return !t.empty() && t.back() == ':';
+}
+
 // Whether a text stops where its next line must go on with it: a comma, a colon, a hyphen.
 bool resta_aperto(std::string_view t) {
     t = trim_white_space(t);
@@ -734,6 +740,9 @@ class LetturaTabellare {
     // code, a number alone kept in a text, units read from the end of a text, variants coded
     // under their article.
     CodiciNonLetti numeri_in_testa, numeri_nel_testo, unita_dal_testo, varianti;
+    // Items that end with a text of their own lines announcing the rows below (":"), which no
+    // code tells to be those rows' heading.
+    CodiciNonLetti annunci_in_coda;
     // Whether the list prints each code at the middle of its row's lines (cells centred
     // vertically): most rows whose last line ends no sentence end in a line cut mid-sentence
     // that the code's text below goes on.
@@ -992,6 +1001,10 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
     }
     accoda(s.testo, s.colonna);
     for (const auto& [testo, colonna] : s.seguito) accoda(testo, colonna);
+    // A text that opens on a line of its own and announces the rows below ends no item: the
+    // reading keeps it with the item above, where the codes say nothing else, and says so.
+    const std::string_view ultima = s.seguito.empty() ? s.testo : s.seguito.back().first;
+    if (s.dopo_voce && annuncia_righe(ultima)) annunci_in_coda.conta(b.codice);
 }
 
 // Whether `codice`, which opens a row after the open one, names a level that no row named, under
@@ -1604,6 +1617,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
         aggiungi("pdfNumeriNelTesto", std::move(lettura.numeri_nel_testo));
         aggiungi("pdfUnitaDalTesto", std::move(lettura.unita_dal_testo));
         aggiungi("pdfVarianti", std::move(lettura.varianti));
+        aggiungi("pdfAnnuncioInCoda", std::move(lettura.annunci_in_coda));
     }
 
     // Whether some code heads a later one ("1.01" over "1.01.2").

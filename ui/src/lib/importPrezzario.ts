@@ -180,6 +180,7 @@ export const CHIAVI_SEGNALI = [
   'pdfNumeriNelTesto',
   'pdfUnitaDalTesto',
   'pdfVarianti',
+  'pdfAnnuncioInCoda',
 ] as const;
 
 /** An invalid row of the analysis. */
