@@ -20,6 +20,12 @@ using cmdtest::Backend;
 const std::string kCartellaStampati =
     std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini_stampati/";
 
+// The warnings of codes not read and of texts composed wrong: none of them may name a list
+// printed as written.
+constexpr const char* kTestiSbagliati[] = {
+    "codiciNonLetti",      "testoAltroGruppo", "intestazioneInCoda", "capitoloArticolo",
+    "continuazioneTitolo", "titoloInTesta",    "pdfAnnuncioInCoda"};
+
 std::vector<std::string> righe_di_testo(const std::string& testo) {
     std::vector<std::string> out;
     std::istringstream in(testo);
@@ -62,9 +68,7 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
         const Json preview = b.ok_json("import_pdf_analyze", args.dump());
         // Nothing read is left unsaid, and the check of the composed texts finds none wrong.
         for (const Json& s : preview["segnali"])
-            for (const char* chiave : {"codiciNonLetti", "testoAltroGruppo", "intestazioneInCoda",
-                                       "capitoloArticolo", "continuazioneTitolo", "titoloInTesta"})
-                EXPECT_NE(s["chiave"], chiave) << s.dump();
+            for (const char* chiave : kTestiSbagliati) EXPECT_NE(s["chiave"], chiave) << s.dump();
         Json commit = args;
         commit["meta"] = {{"nome", nome}};
         const Json stored = b.ok_json("import_pdf_commit", commit.dump());
@@ -95,9 +99,7 @@ TEST(ListiniStampati, TwoListsPartedByAGapAreReadOneAfterTheOther) {
     std::size_t colonne = 0;
     for (const Json& s : preview["segnali"]) {
         if (s["chiave"] == "pdfColonne") colonne = s["conteggio"].get<std::size_t>();
-        for (const char* chiave : {"codiciNonLetti", "testoAltroGruppo", "intestazioneInCoda",
-                                   "capitoloArticolo", "continuazioneTitolo", "titoloInTesta"})
-            EXPECT_NE(s["chiave"], chiave) << s.dump();
+        for (const char* chiave : kTestiSbagliati) EXPECT_NE(s["chiave"], chiave) << s.dump();
     }
     EXPECT_EQ(colonne, 8u) << preview["segnali"].dump();
     Json commit = args;
