@@ -880,7 +880,10 @@ TEST(ImportPdfCommands, APrintedRegionalListImportsWhole) {
     const Json args = {{"path", pdf}, {"template", "tabellare"}};
     const Json preview = b.ok_json("import_pdf_analyze", args.dump());
     EXPECT_FALSE(preview.contains("codiciNonLetti"));
-    for (const Json& s : preview["segnali"]) EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+    for (const Json& s : preview["segnali"]) {
+        EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+        EXPECT_NE(s["chiave"], "pdfAnnuncioInCoda") << s.dump();
+    }
     Json commit = args;
     commit["meta"] = {{"nome", "Stampato"}};
     const Json stampato = b.ok_json("import_pdf_commit", commit.dump());
@@ -1466,8 +1469,10 @@ TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
             continue;
         }
         const Json preview = b.ok_json("import_pdf_analyze", args.dump());
-        for (const Json& s : preview["segnali"])
+        for (const Json& s : preview["segnali"]) {
             EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+            EXPECT_NE(s["chiave"], "pdfAnnuncioInCoda") << s.dump();
+        }
         if (l.segnale) {
             EXPECT_TRUE(std::ranges::any_of(preview["segnali"], [&](const Json& s) {
                 return s["chiave"] == l.segnale;
