@@ -95,10 +95,15 @@ void ControlliVoci::chiudi_articolo() {
 void ControlliVoci::voce(const VoceImportata& v, std::size_t coda) {
     const std::string articolo = v.codice ? chiave_articolo(*v.codice) : std::string();
     if (coda_sospetta_) {
-        if (!articolo.empty() && articolo != coda_sospetta_->first) {
+        // Where the codes name no article, the next item tells: one with a description of its
+        // own stands under the title, one that goes on with a text above may be the same group.
+        const bool altro = coda_sospetta_->first.empty()
+                               ? voce_di_testo_proprio(v.descrizione)
+                               : !articolo.empty() && articolo != coda_sospetta_->first;
+        if (altro) {
             ++titoli_in_coda_;
             aggiungi_esempio(esempi_titoli_, std::move(coda_sospetta_->second));
-        } else if (articolo == coda_sospetta_->first) {
+        } else if (articolo == coda_sospetta_->first || coda_sospetta_->first.empty()) {
             ++code_nell_articolo_;
         }
         coda_sospetta_.reset();
@@ -111,7 +116,7 @@ void ControlliVoci::voce(const VoceImportata& v, std::size_t coda) {
             tenute_.push_back({*v.codice, v.descrizione.substr(0, kPrefissoArticolo),
                                inizia_minuscola(v.descrizione)});
     }
-    if (v.valid && !articolo.empty())
+    if (v.valid)
         if (auto titolo = titolo_in_coda(v, coda))
             coda_sospetta_.emplace(articolo, std::move(*titolo));
 }

@@ -14,7 +14,9 @@
 // foglio/articolo_in_colonna.h); (3) "titoloInCoda" counts the items whose last row of text,
 // taken from a row without a code, reads as a title (a capital first, at most `kParoleTitolo`
 // words, or up to `kParoleTitoloLungo` without a figure, no closing stop) and is followed by an
-// item of another article: the title of the items below it, glued to the end of the item above;
+// item of another article (where the codes name no article, by an item with a description of its
+// own, `voce_di_testo_proprio`): the title of the items below it, glued to the end of the item
+// above;
 // unless the list also ends items followed by their own article's with such rows (one in ten or
 // more of them), which are then its own texts; (4) neither fires on a list whose texts open with
 // their article's own, nor on texts joined from several columns of one row.

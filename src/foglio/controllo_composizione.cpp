@@ -1,6 +1,7 @@
 #include "foglio/controllo_composizione.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -59,7 +60,12 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     while (da > 0 && da < testo.size() && (static_cast<unsigned char>(testo[da]) & 0xC0) == 0x80)
         ++da;
     x.sopra_fine = std::string(testo.substr(da));
-    if (!r.codice) x.esempio = cita(testo, kEsempioRiga);
+    if (!r.codice) {
+        x.esempio = cita(testo, kEsempioRiga);
+        x.titolo = titolo_di_gruppo(testo);
+        x.impronta = std::hash<std::string_view>{}(testo);
+    }
+    x.testo_proprio = voce_di_testo_proprio(testo);
     righe_.push_back(std::move(x));
 }
 
@@ -154,15 +160,31 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         return continuazioni_note.emplace(i, continuazione_di(i)).first->second;
     };
 
-    VociSegnale altro_gruppo, in_coda, come_articolo, continuazioni;
+    // The whole texts of the chapters, and the rows that name one: a row's text is either a
+    // chapter's or a part of its items' texts, never both.
+    std::unordered_set<std::size_t> impronte_capitoli, righe_capitolo;
+    for (const std::string& c : capitoli_)
+        impronte_capitoli.insert(std::hash<std::string_view>{}(trim_white_space(c)));
+    for (const Voce& v : voci_)
+        for (const FonteTesto& f : v.fonti)
+            if (f.ruolo == RuoloFonte::capitolo) righe_capitolo.insert(f.ordine);
+
+    VociSegnale altro_gruppo, in_coda, come_articolo, continuazioni, titolo_in_testa;
+    // The items glued under each row written as a title, and the rows of which one such item
+    // has a description of its own; the items with a title glued before them, and its row.
+    std::unordered_map<std::size_t, std::vector<std::size_t>> voci_di_titolo;
+    std::unordered_set<std::size_t> titoli_propri;
+    std::vector<std::optional<std::size_t>> titolo_sopra(voci_.size());
     std::unordered_map<std::size_t, CapitoloDaRiga> capitoli_righe;  // by the row's place
     // For a row the codes give no group: the article of the variants that took its text.
     std::unordered_map<std::size_t, std::string> articolo_testa;
     std::vector<std::pair<std::size_t, std::size_t>> voci_capitolo;  // item, row
     for (std::size_t k = 0; k < voci_.size(); ++k) {
         const Voce& v = voci_[k];
-        bool altro = false, coda = false, continua = false;
+        bool altro = false, coda = false, continua = false, titolo = false;
         std::string esempio_continua;
+        std::size_t riga_titolo = 0;
+        const auto propria = per_ordine.find(v.ordine);
         for (const FonteTesto& f : v.fonti) {
             const auto it = per_ordine.find(f.ordine);
             if (it == per_ordine.end()) continue;
@@ -172,7 +194,26 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 case RuoloFonte::testa: {
                     const std::string g = gruppo(i);
                     if (!v.chiave.empty() && !g.empty() && !sotto_chiave(v.chiave, g)) altro = true;
-                    const auto propria = per_ordine.find(v.ordine);
+                    // A chapter's text glued before an item; a title glued before items of which
+                    // one has a description of its own, where the codes do not say the row
+                    // heads them (the row's items are told once all are seen). A row continuing
+                    // the item above is named as such.
+                    const bool muti = !chiave_dice_gruppo(v.chiave, [&](std::string_view k) {
+                        return chiavi.contains(std::string(k));
+                    });
+                    const bool di_capitolo = righe_capitolo.contains(f.ordine) ||
+                                             impronte_capitoli.contains(righe_[i].impronta);
+                    const bool prezzata =
+                        propria != per_ordine.end() && righe_[propria->second].prezzata;
+                    if (!continuazione(i)) {
+                        if (di_capitolo) {
+                            if (!titolo) riga_titolo = i;
+                            titolo = true;
+                        } else if (muti && righe_[i].titolo && prezzata) {
+                            voci_di_titolo[i].push_back(k);
+                            if (righe_[propria->second].testo_proprio) titoli_propri.insert(i);
+                        }
+                    }
                     if (g.empty() && !v.chiave.empty() && propria != per_ordine.end() &&
                         righe_[propria->second].prezzata) {
                         const std::string padre = padre_di(v.chiave);
@@ -215,7 +256,15 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         if (altro) altro_gruppo.aggiungi(esempio);
         if (coda) in_coda.aggiungi(esempio);
         if (continua) continuazioni.aggiungi(esempio_continua);
+        if (titolo) titolo_sopra[k] = riga_titolo;
     }
+    for (const std::size_t i : titoli_propri)
+        for (const std::size_t k : voci_di_titolo[i])
+            if (!titolo_sopra[k]) titolo_sopra[k] = i;
+    for (std::size_t k = 0; k < voci_.size(); ++k)
+        if (titolo_sopra[k])
+            titolo_in_testa.aggiungi(voci_[k].codice.empty() ? righe_[*titolo_sopra[k]].esempio
+                                                             : voci_[k].codice);
     // Chapters that are articles' texts: told by their own text, or by items that lack the
     // start of theirs.
     for (const auto& [k, i] : voci_capitolo) {
@@ -238,6 +287,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     segnale("intestazioneInCoda", in_coda);
     segnale("capitoloArticolo", come_articolo);
     segnale("continuazioneTitolo", continuazioni);
+    segnale("titoloInTesta", titolo_in_testa);
     return out;
 }
 

@@ -22,10 +22,14 @@
 // row reads as a title (`sembra_titolo`: items lacking their article's text under a chapter are
 // "articoloSenzaTesto"); (5)
 // "continuazioneTitolo" the items that open with, or are chaptered by, a row that continues
-// the text above it (`continua_riga_sopra`) under an item with a price; (6) each counts an item
-// once, its examples the first items' codes (or the rows' texts, for chapters and continuations);
-// (7) rows and items are taken one at a time, in the rows' order, and only a few bytes of each text
-// are kept.
+// the text above it (`continua_riga_sopra`) under an item with a price; (6) "titoloInTesta", the
+// items whose codes say nothing of their group (`chiave_dice_gruppo`), with a price, that open
+// with the text of a row written as a title (`titolo_di_gruppo`) when one of the items it opens
+// holds a description of its own (`voce_di_testo_proprio`), and, whatever the codes, the items
+// that open with the whole text of a row that is also some item's chapter; (7) each counts an
+// item once, its examples the first items' codes (or the rows' texts, for chapters,
+// continuations and items without a code); (8) rows and items are taken one at a time, in the
+// rows' order, and only a few bytes of each text are kept (a hash of a row's whole text).
 #pragma once
 
 #include <cstddef>
@@ -74,6 +78,9 @@ class ControlloComposizione {
         std::string sopra_fine;    // its text's last bytes, as the text above a row
         std::size_t caratteri = 0;
         std::string esempio;
+        bool titolo = false;         // without a code, written as a title (`titolo_di_gruppo`)
+        bool testo_proprio = false;  // a description of its own (`voce_di_testo_proprio`)
+        std::size_t impronta = 0;    // without a code, its whole text's hash
     };
     struct Voce {
         std::size_t ordine = 0;

@@ -1061,7 +1061,15 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 const bool ha_codice =
                     sembra_codice_o_nudo(code) || (sembra_importo(code) && ha_testo && !ha_importo);
                 std::vector<const RigaFoglio*> una = {&row};
-                if (ha_codice || (ha_testo && ha_importo) ||
+                // A title in mixed case alone in the descriptions' column heads the items below
+                // it: a header's second row names columns, or goes on with their names in lower
+                // case ("dei lavori").
+                const auto piene = std::ranges::count_if(row, [](const CellaFoglio& c) {
+                    return !trim_white_space(testo_cella(c)).empty();
+                });
+                const bool titolo_misto =
+                    ha_testo && piene == 1 && titolo_di_gruppo(testo_di(row, m.col_descrizione));
+                if (ha_codice || (ha_testo && ha_importo) || titolo_misto ||
                     (m.capitolo_da_titoli && righe_titolo(una) == 1)) {
                     m.header_rows = i;
                     break;

@@ -109,23 +109,40 @@ void RigheInVoci::riga(RigaLetta r, std::size_t numero) {
 }
 
 void RigheInVoci::testa_a(RigaLetta& r) {
-    const std::string chiave = chiave_codice(*r.codice);
+    const std::string chiave = r.codice ? chiave_codice(*r.codice) : std::string();
     const std::string padre = chiave_padre(chiave);
     const bool prezzata = ha_prezzo(r);
+    // Codes that say nothing of the group an item stands in (none, "001", "12.01" under no row
+    // "12"): the layout tells what the text above heads.
+    const bool muti = !chiave_dice_gruppo(
+        chiave, [&](std::string_view k) { return chiavi_viste_.contains(std::string(k)); });
     if (!testa_gruppo_) {
+        // Written as a title over an item with a description of its own: the chapter of the
+        // items below, not the start of their texts.
+        if (muti && prezzata && titolo_di_gruppo(testa_) && voce_di_testo_proprio(r.descrizione)) {
+            capitolo_titolo_ = std::move(testa_);
+            capitolo_ordine_ = testa_ordine_;
+            testa_.clear();
+            return;
+        }
         // The first coded row under the text tells its group: the code it stands under, or any.
         testa_gruppo_ = padre;
     } else {
         const bool altro_gruppo = !testa_gruppo_->empty() && !sotto_chiave(chiave, *testa_gruppo_);
-        // A single item after an article's variants, with a text of its own.
-        const bool voce_propria = prezzata && !testa_articolo_.empty() &&
-                                  padre != testa_articolo_ && !inizia_a_meta_frase(r.descrizione);
+        // A single item after an article's variants, with a text of its own: after variants
+        // whose codes name their article, one of another article; where the codes say nothing,
+        // one whose description stands alone after items that went on with the text.
+        const bool voce_propria =
+            prezzata && ((!testa_articolo_.empty() && padre != testa_articolo_ &&
+                          !inizia_a_meta_frase(r.descrizione)) ||
+                         (muti && testa_seguita_ && voce_di_testo_proprio(r.descrizione)));
         if (altro_gruppo || voce_propria) {
             testa_.clear();
             return;
         }
     }
     if (prezzata && !padre.empty()) testa_articolo_ = padre;
+    if (prezzata && !voce_di_testo_proprio(r.descrizione)) testa_seguita_ = true;
     r.descrizione = unisci_testi(testa_, r.descrizione);
     r.fonti.push_back({testa_ordine_, RuoloFonte::testa});
 }
@@ -204,14 +221,23 @@ void RigheInVoci::elabora(RigaLetta r, std::size_t numero) {
     if (!r.codice) {
         rilascia();
         if (per_righe && !prezzata && !r.descrizione.empty()) {
-            // The text of the coded items below it, not an item.
+            // A text right under another that no item took yet: the first, written as a title,
+            // names the chapter of the items below both.
+            if (!testa_.empty() && !testa_gruppo_ && titolo_di_gruppo(testa_)) {
+                capitolo_titolo_ = std::move(testa_);
+                capitolo_ordine_ = testa_ordine_;
+            }
+            // The text of the items below it, not an item.
             articolo_codice_.reset();
             testa_ = std::move(r.descrizione);
             testa_ordine_ = r.ordine;
             testa_gruppo_.reset();
             testa_articolo_.clear();
+            testa_seguita_ = false;
             return;
         }
+        // Items without a code take the text above them as coded ones do.
+        if (per_righe && prezzata && !testa_.empty()) testa_a(r);
         avanti(std::move(r), numero);
         return;
     }

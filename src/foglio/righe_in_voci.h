@@ -20,7 +20,12 @@
 // with it), never the item before, up to the next such text or title: when the first coded row
 // under it is an item of an article ("E01001a"), the items of that article; else the items that
 // follow, until one with a price, of another article than the variants it headed, whose own
-// text opens as a sentence (a single item after an article's variants); (6) a row without a code
+// text opens as a sentence (a single item after an article's variants); where the codes say
+// nothing of the group an item stands in (`chiave_dice_gruppo`), the layout tells: such
+// a text written as a title (`titolo_di_gruppo`) names the chapter of the items below when the
+// first of them has a description of its own (`voce_di_testo_proprio`) or another text follows
+// it right away, and a text's reach ends at an item with a description of its own after items
+// that went on with it; items without a code take it as coded ones do; (6) a row without a code
 // nor a price right under an item with a price whose text it continues (`continua_riga_sopra`)
 // is neither a title nor a heading: in a list of rows its text ends that item's.
 #pragma once
@@ -70,6 +75,7 @@ class RigheInVoci {
     std::size_t testa_ordine_ = 0;
     std::optional<std::string> testa_gruppo_;  // set by the first coded row under it ("": any)
     std::string testa_articolo_;               // the article of the variants it headed
+    bool testa_seguita_ = false;  // an item with a price went on with it (no text of its own)
     std::size_t numero_trattenuta_ = 0;
     // In a list of rows, the last item with a code and a price, while rows may continue it.
     std::optional<std::pair<RigaLetta, std::size_t>> ultima_;

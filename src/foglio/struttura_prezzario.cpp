@@ -171,6 +171,21 @@ bool continua_riga_sopra(std::string_view sopra, std::size_t caratteri_sopra, st
            !finisce_chiuso(sopra);
 }
 
+bool titolo_di_gruppo(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (t.empty() || caratteri(t) > kTitoloGruppo || finisce_a_meta_frase(t)) return false;
+    const Utf8Char prima = decode_utf8_at(t, 0);
+    if (prima.length == 0) return false;
+    const std::string_view iniziale = t.substr(0, prima.length);
+    if (maiuscole(iniziale) != iniziale || minuscole(iniziale) == iniziale) return false;
+    const char last = t.back();
+    return last != '.' && last != ':' && last != ';' && last != ',';
+}
+
+bool voce_di_testo_proprio(std::string_view text) {
+    return inizia_frase(text) && split_white_space(text).size() >= 3;
+}
+
 std::size_t caratteri_testo(std::string_view text) {
     return caratteri(text);
 }
@@ -185,6 +200,18 @@ std::string chiave_padre(std::string_view chiave) {
                                     chiave[fine - 1] >= '0' && chiave[fine - 1] <= '9';
     if (!lettere_dopo_cifre) return {};
     return std::string(chiave.substr(0, fine));
+}
+
+bool chiave_dice_gruppo(std::string_view chiave,
+                        const std::function<bool(std::string_view)>& chiavi) {
+    const std::string padre = chiave_padre(chiave);
+    if (padre.empty()) return false;
+    if (chiavi(padre)) return true;
+    std::string_view resto = chiave.substr(padre.size());
+    if (resto.starts_with('.')) resto.remove_prefix(1);
+    return !resto.empty() && resto.size() <= 2 && std::ranges::all_of(resto, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
 }
 
 bool sotto_chiave(std::string_view chiave, std::string_view gruppo) {

@@ -67,6 +67,20 @@ bool continua_riga_sopra(std::string_view sopra, std::size_t caratteri_sopra, st
 // "UNI EN 1090" nor "600 mm").
 bool inizia_frase(std::string_view text);
 
+// The longest text a row without a code may have to read as the title of the items below it.
+inline constexpr std::size_t kTitoloGruppo = 100;
+
+// Whether the text of a row without a code reads as the title of a group of items, where the
+// codes say nothing of it: a capital first, at most `kTitoloGruppo` characters, and no end of a
+// sentence, an announcement of the rows below (".", ":", ";", ",") nor a word cut mid-sentence
+// ("Scavi e movimenti di terra", not "Tubo in acciaio, posto in opera:").
+bool titolo_di_gruppo(std::string_view text);
+
+// Whether an item's own text is a description of its own, not the end of a text above it: it
+// opens a sentence (`inizia_frase`) and runs three words or more ("Rinterro con materiale di
+// risulta", not "spessore una testa" nor "Diametro 20").
+bool voce_di_testo_proprio(std::string_view text);
+
 // The characters of a UTF-8 text.
 std::size_t caratteri_testo(std::string_view text);
 
@@ -74,6 +88,13 @@ std::size_t caratteri_testo(std::string_view text);
 // "1.01.2"), or less the letters after its digits when it has one segment ("E01001a" →
 // "E01001"); empty when the codes say nothing ("12", "A").
 std::string chiave_padre(std::string_view chiave);
+
+// Whether an item's key says where it stands: under a key that some row bears (`chiavi`), or as
+// a variant by letter of an article ("E01001a", "1.01.2.a", "1.01.2.ab"), whose text the rows
+// above give. A key alone ("001"), or numbered under a key no row bears ("12.01" where no row
+// is "12"), says nothing of the group it stands in.
+bool chiave_dice_gruppo(std::string_view chiave,
+                        const std::function<bool(std::string_view)>& chiavi);
 
 // Whether the key `chiave` is `gruppo` or stands under it, segment by segment or as a variant
 // written whole ("E01001a" under "E01001").
@@ -111,9 +132,9 @@ struct VoceComposta {
 //   description; a short text otherwise labels the items that follow, up to the next label or
 //   heading; rows without a price between an item and the next item whose code skips a level
 //   no row names ("1.01", these rows, "1.01.2.a") are that level's heading, the text of its
-//   items alone, never the end of the item above; with a price they are an item of the nearest heading, with its
-//   code; in capitals they are left out. A code written twice in a row on rows without a price
-//   names one heading: the first text its title, the second its article.
+//   items alone, never the end of the item above; with a price they are an item of the nearest
+//   heading, with its code; in capitals they are left out. A code written twice in a row on rows
+//   without a price names one heading: the first text its title, the second its article.
 // A price in words adds nothing to a description; when it disagrees with the price it is counted.
 // Items go to `uscita`. `fine` must be called after the last row.
 class ComposizioneVoci {

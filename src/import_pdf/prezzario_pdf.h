@@ -78,8 +78,13 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // apart from the row above, as a label of the rows below it or a title in capitals, when it
 // starts left of the text in a list that prints its texts right of the codes, or when it has a
 // label's shape (a capital first, no closing stop, no price), a code follows it, and the row
-// above ended with its price at its foot or had room for its first word. The rows are then read
-// as a hierarchical list (`ComposizioneVoci`), the labels and titles as rows without a code,
+// above ended with its price at its foot or had room for its first word. Lines that open a
+// sentence under an item with its price, or under a heading in capitals, where the line above
+// had room for their first word, are held with the lines below them until a code comes: when
+// that code names a level no row named, under another than the row above ("1.01.1.b", an
+// article's text, "1.01.2.a"), they are the text of that level's items; else they go on with
+// the row above (when they end announcing the rows below, ":", that is counted). The rows are then
+// read as a hierarchical list (`ComposizioneVoci`), the labels and titles as rows without a code,
 // the chapter levels those its headings write in capitals.
 //
 // Besides, a page printed in two columns of rows is read one column after the other
@@ -112,7 +117,9 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // as two columns), "pdfNumeriInTesta" (lines read as a text going on though they begin with a
 // code-shaped number), "pdfNumeriNelTesto" (lone numbers kept in a text), "pdfUnitaDalTesto"
 // (units read from a text's last word), "pdfVarianti" (variants coded under their article),
-// and the signs of the check of every composed text against the codes
+// "pdfAnnuncioInCoda" (items ending with a text of lines of their own that announces the rows
+// below, kept with them where no code tells otherwise), and the signs of the check of every
+// composed text against the codes
 // (`ControlloComposizione`), as a sheet's reading gives them.
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     std::string_view text, CodiciNonLetti* non_letti = nullptr,

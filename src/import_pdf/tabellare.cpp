@@ -280,6 +280,9 @@ constexpr std::size_t kScartoColonna = 2;
 constexpr std::size_t kRigheColonnaTesti = 5;
 // How many rows cut mid-sentence above a code tell a list of centred cells.
 constexpr std::size_t kGiunteTagliate = 10;
+// The most lines a held line gathers below it before a code tells whose they are: a text of up
+// to ten printed lines.
+constexpr std::size_t kRigheSospesa = 10;
 // The longest text a label printed between the rows may have, in characters.
 constexpr std::size_t kEtichettaMassima = 160;
 
@@ -513,6 +516,12 @@ int anno_intestato(std::string_view cella) {
     return 0;
 }
 
+// Whether a text announces the rows below it: it ends with a colon.
+bool annuncia_righe(std::string_view t) {
+    t = trim_white_space(t);
+    return !t.empty() && t.back() == ':';
+}
+
 // Whether a text stops where its next line must go on with it: a comma, a colon, a hyphen.
 bool resta_aperto(std::string_view t) {
     t = trim_white_space(t);
@@ -731,6 +740,9 @@ class LetturaTabellare {
     // code, a number alone kept in a text, units read from the end of a text, variants coded
     // under their article.
     CodiciNonLetti numeri_in_testa, numeri_nel_testo, unita_dal_testo, varianti;
+    // Items that end with a text of their own lines announcing the rows below (":"), which no
+    // code tells to be those rows' heading.
+    CodiciNonLetti annunci_in_coda;
     // Whether the list prints each code at the middle of its row's lines (cells centred
     // vertically): most rows whose last line ends no sentence end in a line cut mid-sentence
     // that the code's text below goes on.
@@ -748,6 +760,12 @@ class LetturaTabellare {
         // place of the page's own.
         bool capo_pagina = false;
         bool etichetta = true;  // it has a label's shape where a label may stand
+        // It opens a sentence on a line of its own under an item with its price, or under a
+        // heading in capitals (`riga_a_capo`): the text of the items below when their code names
+        // a level no row did.
+        bool dopo_voce = false;
+        // The lines below it in its column, while no code has come: with it they are one text.
+        std::vector<std::pair<std::string, std::size_t>> seguito{};
     };
 
     void chiudi();
@@ -756,7 +774,9 @@ class LetturaTabellare {
     void apri_etichetta(std::string_view t, std::size_t colonna, std::size_t numero);
     void a_parte(std::string_view t, std::size_t colonna, std::size_t numero);
     void accoda(std::string_view t, std::size_t colonna);
-    void risolvi_sospesa(std::optional<std::size_t> apre);
+    void risolvi_sospesa(std::optional<std::size_t> apre, std::string_view codice = {});
+    bool livello_saltato(std::string_view codice) const;
+    bool riga_a_capo(const Blocco& b, std::string_view t) const;
     bool in_colonna(std::size_t colonna) const;
     bool etichetta_dopo(const Blocco& b, std::string_view t) const;
     void leggi_intestazione(std::string_view t);
@@ -794,6 +814,7 @@ class LetturaTabellare {
     std::string_view riga_intera_;
     const std::optional<std::size_t> colonna_testi_;  // where the rows' texts start
     std::string articolo_;  // the last code of the codes' column: the article of a variant
+    std::unordered_set<std::string> chiavi_;  // the keys of the codes read so far
     // The rows of more than one line with a code below, and those whose last line the code's
     // text goes on.
     std::size_t giunte_ = 0, giunte_tagliate_ = 0;
@@ -831,6 +852,7 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
         }
     chiudi();
     const std::string chiave = chiave_codice(codice);
+    chiavi_.insert(chiave);
     const std::string_view capo = std::string_view(chiave).substr(0, chiave.find('.'));
     if (capitolo || capo != capitolo_) piede_.nuovo_capitolo();
     capitolo_ = capo;
@@ -944,8 +966,11 @@ std::string codice_di_variante(std::string_view articolo, std::string_view varia
 }
 
 // A line held as a label is one when a code follows it; else it goes on with the row above.
-// `apre` is the text's column of the code that follows the line, none when no code does.
-void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre) {
+// `apre` is the text's column of the code that follows the line, none when no code does, and
+// `codice` that code. Held with the lines below it, it is a label only when that code names a
+// level no row did, under another than the row above: the text of that level, which the
+// printer set on rows of its own ("1.01.1.b", the article's text, "1.01.2.a").
+void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::string_view codice) {
     if (!sospesa_) return;
     Sospesa s = std::move(*sospesa_);
     sospesa_.reset();
@@ -955,8 +980,15 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre) {
     const bool minuscola = !s.testo.empty() && s.testo.front() >= 'a' && s.testo.front() <= 'z';
     const bool a_sinistra =
         s.capo_pagina && apre && rientrato_ && !minuscola && s.colonna + kScartoColonna < *apre;
-    if (a_sinistra || (apre && s.etichetta)) {
+    const bool saltato = apre && (s.etichetta || s.dopo_voce) && livello_saltato(codice);
+    if (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato) {
         a_parte(s.testo, s.colonna, s.numero);
+        for (const auto& [testo, colonna] : s.seguito) {
+            if (aperto_)
+                accoda(testo, colonna);
+            else
+                a_parte(testo, colonna, s.numero);
+        }
         return;
     }
     Blocco& b = *aperto_;
@@ -968,6 +1000,38 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre) {
         b.colonna_riga = s.colonna > rientro ? s.colonna - rientro : 0;
     }
     accoda(s.testo, s.colonna);
+    for (const auto& [testo, colonna] : s.seguito) accoda(testo, colonna);
+    // A text that opens on a line of its own and announces the rows below ends no item: the
+    // reading keeps it with the item above, where the codes say nothing else, and says so.
+    const std::string_view ultima = s.seguito.empty() ? s.testo : s.seguito.back().first;
+    if (s.dopo_voce && annuncia_righe(ultima)) annunci_in_coda.conta(b.codice);
+}
+
+// Whether `codice`, which opens a row after the open one, names a level that no row named, under
+// another than the open row's: "1.01.2.a" after "1.01.1.b", or after the heading "1.01", where
+// no row was "1.01.2".
+bool LetturaTabellare::livello_saltato(std::string_view codice) const {
+    if (!aperto_ || aperto_->codice.empty() || codice.empty()) return false;
+    const std::string padre = chiave_padre(chiave_codice(codice));
+    return !padre.empty() && !chiavi_.contains(padre) &&
+           padre != chiave_padre(chiave_codice(aperto_->codice));
+}
+
+// Whether a line in the text's column under row `b` may open a text of its own rather than go on
+// with `b`'s: `b` is an item with its price, or a heading in capitals, whose last line ends
+// where a sentence may, the line opens a sentence, and, where the width of the texts' column is
+// known, it would have fit on the line above had the printer meant it to go on there. Only the
+// code after it tells (`livello_saltato`).
+bool LetturaTabellare::riga_a_capo(const Blocco& b, std::string_view t) const {
+    if (b.codice.empty() || !inizia_frase(t)) return false;
+    const std::string_view sopra = testo_della_riga(re_, b.righe.back());
+    if (!b.riga_prezzo && !scritto_in_maiuscole(sopra)) return false;
+    if (resta_aperto(sopra) || finisce_a_meta_frase(sopra)) return false;
+    const auto larghezza = larghezza_.larghezza();
+    if (!larghezza) return true;
+    const std::string_view parola = t.substr(0, std::min(t.find(' '), t.size()));
+    const std::size_t spazio = *larghezza - std::min(b.larghezza_ultima, *larghezza);
+    return spazio > caratteri(parola) + 1;
 }
 
 // A text printed apart from the rows: a label, whose next lines follow it; or a title in
@@ -1287,7 +1351,7 @@ void LetturaTabellare::riga(std::string_view line) {
                 articolo_ = capo_di(articolo_);
             const std::string codice = codice_di_variante(articolo_, *m->group(line, 1));
             varianti.conta(codice);
-            risolvi_sospesa(m->groups[1]->first);
+            risolvi_sospesa(m->groups[1]->first, codice);
             apri(codice, colonna, line, m->groups[1], false);
             return;
         }
@@ -1299,7 +1363,7 @@ void LetturaTabellare::riga(std::string_view line) {
             in_colonna(colonna)) {
             testo_numerato = numero_in_testa(line);
             if (!testo_numerato) {
-                risolvi_sospesa(m->groups[1] ? m->groups[1]->first : line.size());
+                risolvi_sospesa(m->groups[1] ? m->groups[1]->first : line.size(), codice);
                 apri(codice, colonna, line, m->groups[1], false);
                 articolo_ = codice;
                 return;
@@ -1316,7 +1380,7 @@ void LetturaTabellare::riga(std::string_view line) {
             const std::size_t inizio = line.find_first_not_of(" \t", fine);
             std::optional<std::pair<std::size_t, std::size_t>> testo;
             if (inizio != std::string_view::npos) testo = std::pair(inizio, line.size());
-            risolvi_sospesa(testo ? testo->first : line.size());
+            risolvi_sospesa(testo ? testo->first : line.size(), *codice);
             apri(*codice, colonna, line, testo, false);
             articolo_ = *codice;
             return;
@@ -1325,13 +1389,23 @@ void LetturaTabellare::riga(std::string_view line) {
         const std::string_view titolo = *m->group(line, 2);
         if (titolo.size() <= kTitoloMassimo && scritto_in_maiuscole(titolo) && ha_parola(titolo) &&
             !ha_prezzo_pdf(re_, titolo) && in_colonna(colonna)) {
-            risolvi_sospesa(m->groups[1]->first);
+            risolvi_sospesa(m->groups[1]->first, *m->group(line, 1));
             apri(*m->group(line, 1), colonna, line, m->groups[1], true);
             return;
         }
     }
-    risolvi_sospesa(std::nullopt);
     const bool titolo = scritto_in_maiuscole(t) && ha_parola(t) && !ha_prezzo_pdf(re_, t);
+    // A line below a held one, in its column and without a price: the same text, until a code
+    // tells whose it is (a page's first line is told by the line below it, unless it may open a
+    // text of its own).
+    if (sospesa_ && (!sospesa_->capo_pagina || sospesa_->dopo_voce) && !titolo &&
+        !ha_prezzo_pdf(re_, t) && sospesa_->seguito.size() + 1 < kRigheSospesa &&
+        colonna + kScartoColonna >= sospesa_->colonna &&
+        colonna <= sospesa_->colonna + kScartoColonna) {
+        sospesa_->seguito.emplace_back(std::string(t), colonna);
+        return;
+    }
+    risolvi_sospesa(std::nullopt);
     if (!aperto_) {
         // In a list of codes without separators, its titles and the texts under them head the
         // rows below, from the first: a title names a part, a text after it opens the rows'
@@ -1366,7 +1440,8 @@ void LetturaTabellare::riga(std::string_view line) {
     // it stands is told by the code that follows it, if one does.
     if (b.pagina_nuova && !b.codice.empty() && !codice_in_testa(line)) {
         b.pagina_nuova = false;
-        sospesa_ = Sospesa{std::string(t), colonna, numero_, true, etichetta_dopo(b, t)};
+        sospesa_ = Sospesa{std::string(t),       colonna,          numero_, true,
+                           etichetta_dopo(b, t), riga_a_capo(b, t)};
         return;
     }
     b.pagina_nuova = false;
@@ -1406,6 +1481,10 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     if (!sinistra && etichetta_dopo(b, t)) {
         sospesa_ = Sospesa{std::string(t), colonna, numero_, false, true};
+        return;
+    }
+    if (!sinistra && riga_a_capo(b, t)) {
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, false, true};
         return;
     }
     accoda(t, colonna);
@@ -1538,6 +1617,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
         aggiungi("pdfNumeriNelTesto", std::move(lettura.numeri_nel_testo));
         aggiungi("pdfUnitaDalTesto", std::move(lettura.unita_dal_testo));
         aggiungi("pdfVarianti", std::move(lettura.varianti));
+        aggiungi("pdfAnnuncioInCoda", std::move(lettura.annunci_in_coda));
     }
 
     // Whether some code heads a later one ("1.01" over "1.01.2").

@@ -47,7 +47,8 @@ std::vector<std::string> salvate(Backend& b, const std::string& path, const Json
 
 // The keys of the signs the composition check gives.
 const std::set<std::string> kChiaviComposizione = {"testoAltroGruppo", "intestazioneInCoda",
-                                                   "capitoloArticolo", "continuazioneTitolo"};
+                                                   "capitoloArticolo", "continuazioneTitolo",
+                                                   "titoloInTesta"};
 
 Json segnali_composizione(const Json& analisi) {
     Json out = Json::array();
@@ -237,6 +238,67 @@ const std::vector<std::string> kContinuazioniAttese = {
     "13.01 | Pavimento in piastrelle di gres porcellanato posate con collante | m2 | 38.00 | "
     "PAVIMENTI",
 };
+
+// Codes that say nothing of nesting ("001", "002"): chapter titles in mixed case on rows of their
+// own, each over items with texts of their own, and an article's text over the items that go on
+// with it; the titles name the chapters, the article's text opens its items alone.
+const std::string kCodiciMuti =
+    "Codice;Descrizione;U.M.;Prezzo\n"
+    ";Scavi e movimenti di terra;;\n"
+    "001;Scavo di sbancamento eseguito con mezzi meccanici;m3;8,00\n"
+    "002;Scavo a sezione obbligata fino a 2 m di profondit\u00e0;m3;12,00\n"
+    "003;Rinterro con materiale di risulta;m3;4,00\n"
+    ";Murature e tramezzi;;\n"
+    ";Muratura in mattoni pieni e malta bastarda, per opere in elevazione:;;\n"
+    "004;spessore una testa;m2;40,00\n"
+    "005;spessore due teste;m2;75,00\n"
+    "006;Tramezzo in laterizio forato da 8 cm;m2;28,00\n"
+    ";Intonaci e rasature;;\n"
+    "007;Intonaco civile per interni con malta bastarda;m2;18,40\n"
+    "008;Rasatura a gesso su intonaco esistente;m2;9,00\n";
+
+const std::vector<std::string> kCodiciMutiAttese = {
+    "001 | Scavo di sbancamento eseguito con mezzi meccanici | m3 | 8.00 | Scavi e movimenti di "
+    "terra",
+    "002 | Scavo a sezione obbligata fino a 2 m di profondit\u00e0 | m3 | 12.00 | Scavi e "
+    "movimenti di terra",
+    "003 | Rinterro con materiale di risulta | m3 | 4.00 | Scavi e movimenti di terra",
+    "004 | Muratura in mattoni pieni e malta bastarda, per opere in elevazione: spessore una "
+    "testa | m2 | 40.00 | Murature e tramezzi",
+    "005 | Muratura in mattoni pieni e malta bastarda, per opere in elevazione: spessore due "
+    "teste | m2 | 75.00 | Murature e tramezzi",
+    "006 | Tramezzo in laterizio forato da 8 cm | m2 | 28.00 | Murature e tramezzi",
+    "007 | Intonaco civile per interni con malta bastarda | m2 | 18.40 | Intonaci e rasature",
+    "008 | Rasatura a gesso su intonaco esistente | m2 | 9.00 | Intonaci e rasature",
+};
+
+// A text with each of the given texts replaced.
+std::string sostituito(std::string testo,
+                       const std::vector<std::pair<std::string, std::string>>& cambi) {
+    for (const auto& [da, a] : cambi)
+        for (std::size_t at = testo.find(da); at != std::string::npos;
+             at = testo.find(da, at + a.size()))
+            testo.replace(at, da.size(), a);
+    return testo;
+}
+
+// The same list without codes: the titles between the items name their chapters.
+std::string senza_codici(const std::string& csv) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < csv.size()) {
+        const std::size_t end = std::min(csv.find('\n', at), csv.size());
+        out += csv.substr(csv.find(';', at) + 1, end - csv.find(';', at) - 1) + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> senza_codici(const std::vector<std::string>& attese) {
+    std::vector<std::string> out;
+    for (const std::string& a : attese) out.push_back(a.substr(a.find(" | ")));
+    return out;
+}
 
 // The same rows as a workbook, the code, unit and price cells merged down over the rows that
 // continue the text.
@@ -461,6 +523,35 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
     forme.push_back({"texts continued on rows, cells merged down",
                      xlsx("continuazioni_unite", continuazioni_unite(), false),
                      kContinuazioniAttese});
+    // Items continued on rows, their chapters' titles in mixed case: a title is neither the end
+    // of the item above nor the start of the one below.
+    const std::vector<std::pair<std::string, std::string>> titoli_misti = {
+        {"SERRAMENTI", "Serramenti e infissi"}, {"PAVIMENTI", "Pavimenti e rivestimenti"}};
+    std::vector<std::string> continuazioni_miste;
+    for (const std::string& a : kContinuazioniAttese)
+        continuazioni_miste.push_back(sostituito(a, titoli_misti));
+    forme.push_back({"texts continued on rows under titles in mixed case",
+                     csv("continuazioni_miste", sostituito(kContinuazioni, titoli_misti)),
+                     continuazioni_miste});
+    forme.push_back({"titles in mixed case over codes that do not nest",
+                     csv("codici_muti", kCodiciMuti), kCodiciMutiAttese});
+    forme.push_back({"titles in mixed case over codes that do not nest, filled sheet",
+                     xlsx("codici_muti_fondo", da_csv(kCodiciMuti), true), kCodiciMutiAttese});
+    // The same with codes that are bare numbers, and with codes numbered under a chapter's
+    // number that no row bears.
+    for (const auto& [nome, prefisso] :
+         std::vector<std::pair<std::string, std::string>>{{"numeri", ""}, {"sotto", "7."}}) {
+        std::vector<std::pair<std::string, std::string>> codici;
+        for (int i = 1; i <= 8; ++i)
+            codici.emplace_back("00" + std::to_string(i), prefisso + std::to_string(i));
+        std::vector<std::string> attese;
+        for (const std::string& a : kCodiciMutiAttese) attese.push_back(sostituito(a, codici));
+        forme.push_back({"titles in mixed case over codes " + nome,
+                         csv("codici_" + nome, sostituito(kCodiciMuti, codici)), attese});
+    }
+    forme.push_back({"titles in mixed case over items without codes",
+                     csv("senza_codici", senza_codici(kCodiciMuti)),
+                     senza_codici(kCodiciMutiAttese)});
     const std::string titoli_xlsx = dir + "/titoli_in_parte.xlsx";
     scrivi_titoli_xlsx(titoli_xlsx);
     forme.push_back({"chapter titles bold in their first words, rich text", titoli_xlsx,
@@ -587,6 +678,22 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
         {6, "", false, "Raccordi in ghisa malleabile zincata, posti in opera:"},
         {7, "E01003a", true, "curve"},
     };
+    // Titles in mixed case over codes that say nothing of nesting, then an article's text.
+    const std::vector<Riga> muti = {
+        {0, "", false, "Scavi e movimenti di terra"},
+        {1, "001", true, "Scavo di sbancamento eseguito con mezzi meccanici"},
+        {2, "002", true, "Rinterro con materiale di risulta"},
+        {3, "", false, "Muratura in mattoni pieni e malta bastarda:"},
+        {4, "003", true, "spessore una testa"},
+        {5, "004", true, "Tramezzo in laterizio forato da 8 cm"},
+    };
+    // A title in capitals over an article's variants: the chapter of the first, glued before
+    // the text of the second.
+    const std::vector<Riga> titolo_e_testo = {
+        {0, "", false, "TUBAZIONI IN ACCIAIO ZINCATO"},
+        {1, "E01001a", true, "diametro 3/8\""},
+        {2, "E01001b", true, "diametro 1/2\""},
+    };
     const FonteTesto t0{0, R::testa};
     const std::vector<Caso> casi = {
         {"single items after an article's variants take its text",
@@ -638,7 +745,34 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
             {"Tubo in acciaio zincato, filettato e con manicotto",
              "Tubo in acciaio nero senza saldatura",
              "Raccordi in ghisa malleabile zincata, posti in opera:"}}}}},
+        {"titles glued before items with texts of their own where the codes say nothing",
+         muti,
+         {{1, "001", "", {t0}},
+          {2, "002", "", {t0}},
+          {4, "003", "", {t0, {3, R::testa}}},
+          {5, "004", "", {{3, R::testa}}}},
+         {{{"chiave", "titoloInTesta"}, {"conteggio", 3}, {"esempi", {"001", "002", "003"}}}}},
+        {"a title glued before items without codes: named by its text",
+         {{0, "", false, "Scavi e movimenti di terra"},
+          {1, "", true, "Scavo di sbancamento eseguito con mezzi meccanici"},
+          {2, "", true, "Rinterro con materiale di risulta"}},
+         {{1, "", "", {t0}}, {2, "", "", {t0}}},
+         {{{"chiave", "titoloInTesta"},
+           {"conteggio", 2},
+           {"esempi", {"Scavi e movimenti di terra"}}}}},
+        {"a chapter's title glued before another item's text",
+         titolo_e_testo,
+         {{1, "E01001a", "TUBAZIONI IN ACCIAIO ZINCATO", {{0, R::capitolo}}},
+          {2, "E01001b", "", {t0}}},
+         {{{"chiave", "titoloInTesta"}, {"conteggio", 1}, {"esempi", {"E01001b"}}}}},
         // Composed right, the same rows name nothing.
+        {"titles as chapters, an article's text before its own items alone",
+         muti,
+         {{1, "001", "Scavi e movimenti di terra", {{0, R::capitolo}}},
+          {2, "002", "Scavi e movimenti di terra", {{0, R::capitolo}}},
+          {4, "003", "Scavi e movimenti di terra", {{0, R::capitolo}, {3, R::testa}}},
+          {5, "004", "Scavi e movimenti di terra", {{0, R::capitolo}}}},
+         Json::array()},
         {"single items with texts of their own",
          singole,
          {{1, "A01007a", "", {t0}},
@@ -685,7 +819,7 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
 }
 
 // Over every list the tests keep, real excerpts and fixtures, each read by its proposal, the
-// check names nothing.
+// check names nothing, nor is a title found glued at an item's end.
 TEST(ComposizioneTesti, CheckIsSilentOverTheKeptLists) {
     Backend b;
     const std::filesystem::path dir =
@@ -703,7 +837,10 @@ TEST(ComposizioneTesti, CheckIsSilentOverTheKeptLists) {
             "import_analyze", Json{{"path", file}, {"mapping", Json::parse(proposta.body)}}.dump());
         if (!a.ok) continue;
         ++liste;
-        EXPECT_EQ(segnali_composizione(Json::parse(a.body)), Json::array()) << file;
+        const Json analisi = Json::parse(a.body);
+        EXPECT_EQ(segnali_composizione(analisi), Json::array()) << file;
+        // Nor does the check of titles glued at an item's end.
+        for (const Json& s : analisi["segnali"]) EXPECT_NE(s["chiave"], "titoloInCoda") << file;
     }
     EXPECT_GE(liste, 7u);
 }

@@ -1781,6 +1781,13 @@ TEST(FormePrezzario, WrongReadingsAreNamed) {
          continua,
          {{"chiave", "titoloInCoda"}, {"conteggio", 1}, {"esempi", {"Intonaci e rasature"}}},
          32},
+        {"a title glued at the end of a text, codes naming no article",
+         "Codice;Descrizione;U.M.;Prezzo;% M.O.\n001;Muratura in mattoni pieni;m2;40,00;\n"
+         ";Intonaci e rasature;;;\n002;Intonaco civile per interni;m2;20,00;\n"
+         "003;Rasatura a gesso su intonaco;m2;9,00;\n",
+         continua,
+         {{"chiave", "titoloInCoda"}, {"conteggio", 1}, {"esempi", {"Intonaci e rasature"}}},
+         3},
         {"a title of many words glued at the end of a text",
          lista(testa,
                "B.1;Muratura in mattoni pieni;m2;40,00;\n;Opere di consolidamento e di "

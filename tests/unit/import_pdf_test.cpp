@@ -440,6 +440,21 @@ TEST(PdfTabellare, NamesWhatItCannotVouchFor) {
           "1.01.4.a1|Tubo in acciaio diametro 3/8\"|m|12|0|SONDAGGI GEOGNOSTICI|Tubo in "
           "acciaio|ok"},
          {{"pdfVarianti", 3}}},
+        {"an article's text on lines of its own after an item, which no code tells to head the "
+         "items below",
+         "Codice    Descrizione                                          U.M.      Prezzo\n"
+         "01.001    Scavo di sbancamento eseguito con mezzi meccanici      m\u00b3        8,63\n"
+         "          in terreni di qualsiasi natura.\n"
+         "          Muratura in mattoni pieni e malta bastarda per\n"
+         "          opere in elevazione:\n"
+         "01.002    spessore una testa                                     m\u00b2       40,00\n"
+         "01.003    Intonaco civile per interni con malta bastarda         m\u00b2       18,40\n",
+         {"01.001|Scavo di sbancamento eseguito con mezzi meccanici in terreni di qualsiasi "
+          "natura. Muratura in mattoni pieni e malta bastarda per opere in elevazione:|m\u00b3|8."
+          "63|0|-|-|ok",
+          "01.002|spessore una testa|m\u00b2|40|0|-|-|ok",
+          "01.003|Intonaco civile per interni con malta bastarda|m\u00b2|18.4|0|-|-|ok"},
+         {{"pdfAnnuncioInCoda", 1}}},
     };
     for (const auto& c : casi) {
         std::vector<SegnaleImport> segnali;
@@ -865,7 +880,10 @@ TEST(ImportPdfCommands, APrintedRegionalListImportsWhole) {
     const Json args = {{"path", pdf}, {"template", "tabellare"}};
     const Json preview = b.ok_json("import_pdf_analyze", args.dump());
     EXPECT_FALSE(preview.contains("codiciNonLetti"));
-    for (const Json& s : preview["segnali"]) EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+    for (const Json& s : preview["segnali"]) {
+        EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+        EXPECT_NE(s["chiave"], "pdfAnnuncioInCoda") << s.dump();
+    }
     Json commit = args;
     commit["meta"] = {{"nome", "Stampato"}};
     const Json stampato = b.ok_json("import_pdf_commit", commit.dump());
@@ -1451,8 +1469,10 @@ TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
             continue;
         }
         const Json preview = b.ok_json("import_pdf_analyze", args.dump());
-        for (const Json& s : preview["segnali"])
+        for (const Json& s : preview["segnali"]) {
             EXPECT_NE(s["chiave"], "codiciNonLetti") << s.dump();
+            EXPECT_NE(s["chiave"], "pdfAnnuncioInCoda") << s.dump();
+        }
         if (l.segnale) {
             EXPECT_TRUE(std::ranges::any_of(preview["segnali"], [&](const Json& s) {
                 return s["chiave"] == l.segnale;

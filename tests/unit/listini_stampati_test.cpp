@@ -20,6 +20,12 @@ using cmdtest::Backend;
 const std::string kCartellaStampati =
     std::string(TARVOMELIN_SOURCE_DIR) + "/tests/fixtures/listini_stampati/";
 
+// The warnings of codes not read and of texts composed wrong: none of them may name a list
+// printed as written.
+constexpr const char* kTestiSbagliati[] = {
+    "codiciNonLetti",      "testoAltroGruppo", "intestazioneInCoda", "capitoloArticolo",
+    "continuazioneTitolo", "titoloInTesta",    "pdfAnnuncioInCoda"};
+
 std::vector<std::string> righe_di_testo(const std::string& testo) {
     std::vector<std::string> out;
     std::istringstream in(testo);
@@ -50,19 +56,19 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // the top or at the foot of their row), the safety
 // and labour columns, codes wrapped inside their cell, units one blank after a full first line,
 // texts of up to ten lines and lines led by a number ("305/2011", "9/10", "1.600", "10240-A1"),
-// the region's articles on rows without a code above their variants: every item as written.
+// the region's articles on rows without a code above their variants, and articles' texts on rows
+// without a code between items whose codes have points ("1.01.1.b", a text, "1.01.2.a"): every
+// item as written.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     for (const char* nome :
-         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "regione"}) {
+         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "regione", "puntati"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
         const Json preview = b.ok_json("import_pdf_analyze", args.dump());
         // Nothing read is left unsaid, and the check of the composed texts finds none wrong.
         for (const Json& s : preview["segnali"])
-            for (const char* chiave : {"codiciNonLetti", "testoAltroGruppo", "intestazioneInCoda",
-                                       "capitoloArticolo", "continuazioneIntestazione"})
-                EXPECT_NE(s["chiave"], chiave) << s.dump();
+            for (const char* chiave : kTestiSbagliati) EXPECT_NE(s["chiave"], chiave) << s.dump();
         Json commit = args;
         commit["meta"] = {{"nome", nome}};
         const Json stored = b.ok_json("import_pdf_commit", commit.dump());
@@ -78,6 +84,30 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
                               << "\n  written: " << scritte[i];
         EXPECT_EQ(diverse, 0u);
     }
+}
+
+// Two lists printed side by side with an empty column between them: every page is read one
+// column after the other, which the reading says, and each list's items are stored whole, none
+// with a text of the list beside it.
+TEST(ListiniStampati, TwoListsPartedByAGapAreReadOneAfterTheOther) {
+    Backend b;
+    const Json args = {{"path", kCartellaStampati + "due_colonne_staccate.pdf"},
+                       {"template", "tabellare"}};
+    const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+    // What the list itself holds is named (texts alike, units one blank after the text), never a
+    // text composed wrong.
+    std::size_t colonne = 0;
+    for (const Json& s : preview["segnali"]) {
+        if (s["chiave"] == "pdfColonne") colonne = s["conteggio"].get<std::size_t>();
+        for (const char* chiave : kTestiSbagliati) EXPECT_NE(s["chiave"], chiave) << s.dump();
+    }
+    EXPECT_EQ(colonne, 8u) << preview["segnali"].dump();
+    Json commit = args;
+    commit["meta"] = {{"nome", "Due colonne"}};
+    const Json stored = b.ok_json("import_pdf_commit", commit.dump());
+    std::vector<std::string> lette = voci_stampate(b, stored["id"]);
+    std::ranges::sort(lette);
+    EXPECT_EQ(lette, attese_stampate("due_colonne_staccate"));
 }
 
 // Two lists printed side by side on each page: the reading cannot tell which rows are whose, so

@@ -159,11 +159,13 @@ export const CHIAVI_SEGNALI = [
   'articoloSenzaTesto',
   'titoloInCoda',
   // Every composed text held against the codes: a text from another group, a heading glued at an
-  // item's end, an article's text as a chapter, a continuation read as a heading.
+  // item's end, an article's text as a chapter, a continuation read as a heading, a title glued
+  // before items with texts of their own.
   'testoAltroGruppo',
   'intestazioneInCoda',
   'capitoloArticolo',
   'continuazioneTitolo',
+  'titoloInTesta',
   'manodoperaSenzaNome',
   'prezzoCosto',
   'altraColonnaPrezzo',
@@ -178,6 +180,7 @@ export const CHIAVI_SEGNALI = [
   'pdfNumeriNelTesto',
   'pdfUnitaDalTesto',
   'pdfVarianti',
+  'pdfAnnuncioInCoda',
 ] as const;
 
 /** An invalid row of the analysis. */
