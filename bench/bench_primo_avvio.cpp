@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/memoria.h"
 #include "app/setup.h"
 #include "bench_support.h"
 #include "db/connection.h"
@@ -331,6 +332,9 @@ void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
         }
         const auto after = Clock::now();
         SecondClient second(fronte);
+        // What the page asks at once after a restore: the copies listed again, and their folder.
+        (void)pagina.call("elenco_copie_sicurezza", Json::object());
+        (void)pagina.call("cartella_copie_sicurezza", Json::object());
         const auto cerca = Clock::now();
         (void)pagina.call("search_voci",
                           {{"query", "pavimento porcellanato"}, {"prezzarioId", kList}});
@@ -354,4 +358,15 @@ BENCHMARK(BM_ripristino_poi_ricerca_300000)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As the program does before any thread starts: one heap for every thread (`limita_arene_heap`).
+// Without it the pool's threads, started here before the front caps the heaps, would each keep a
+// heap of their own, and what the heap's return of memory holds (the lock of the heap it walks)
+// would hold none of the front's threads.
+int main(int argc, char** argv) {
+    limita_arene_heap();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -83,6 +83,24 @@ bool build_apart(Db& db, const std::string& id) {
     return true;
 }
 
+// The list's items without their place in code order placed, in batches bounded by time.
+void place_in_code_order(Db& db, const std::string& id) {
+    for (bool more = true; more;) {
+        {
+            DbLock lock(db);
+            more = [&]() -> Result<bool> {
+                Transaction tx = TRY(Transaction::begin(lock.conn()));
+                const std::int64_t placed = TRY(riempi_chiavi_codice(
+                    lock.conn(), id, std::numeric_limits<std::int64_t>::max(), kTestoTarget));
+                TRY(tx.commit());
+                return placed > 0;
+            }()
+                                .value_or(false);
+        }
+        cedi_il_passo(db, kBatchPause, kCedeAlPiu);
+    }
+}
+
 Result<std::vector<std::string>> list_prezzari(sqlite3* conn) {
     auto stmt = TRY(Statement::prepare(conn, "SELECT id FROM prezzari"));
     std::vector<std::string> ids;
@@ -195,6 +213,11 @@ void run_index_upkeep(Db& db) {
         if (!listed) return;
         ids = std::move(*listed);
     }
+    // Items without their place in code order (a file made before the index, a restore, or items
+    // a program of ours did not write) get it first, in batches each stopping at its time: until
+    // a list's last item is placed, every page of it in code order sorts the whole list, and the
+    // page asks for one as soon as the list is opened.
+    for (const std::string& id : ids) place_in_code_order(db, id);
     for (const std::string& id : ids) {
         bool batches = false;
         {
@@ -213,22 +236,6 @@ void run_index_upkeep(Db& db) {
             (void)merge_step(db, id);
         }
         while (!merge_step(db, id)) {
-        }
-        // Items without their place in code order (a file made before the index, or items a
-        // program of ours did not write) get it in batches, each stopping at its time.
-        for (bool more = true; more;) {
-            {
-                DbLock lock(db);
-                more = [&]() -> Result<bool> {
-                    Transaction tx = TRY(Transaction::begin(lock.conn()));
-                    const std::int64_t placed = TRY(riempi_chiavi_codice(
-                        lock.conn(), id, std::numeric_limits<std::int64_t>::max(), kTestoTarget));
-                    TRY(tx.commit());
-                    return placed > 0;
-                }()
-                                    .value_or(false);
-            }
-            cedi_il_passo(db, kBatchPause, kCedeAlPiu);
         }
         // A read-only list whose search table was made before its table of words gets it made
         // apart, or where the file allows none in batches of words, each bounded by its time: a

@@ -39,7 +39,7 @@ bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t v
 void remove_obsolete_item_index(sqlite3* conn);
 
 // The whole thread body: list the price lists (a failure ends it silently, before the removal),
-// the per-list step for each, then the removal.
+// every list's items placed in code order, then the per-list step for each, then the removal.
 void run_index_upkeep(Db& db);
 
 }  // namespace db
