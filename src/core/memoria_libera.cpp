@@ -11,9 +11,12 @@
 namespace {
 
 // The blocks taken, largest first: a large block gives many pages back for one allocation and
-// one system call; the smaller ones then gather what lies between the blocks in use. A free block
-// smaller than the last gives back a page or two at most, which the heap reuses first anyway.
-constexpr std::size_t kBlocchi[] = {std::size_t{1} << 20, std::size_t{128} << 10,
+// one system call; the smaller ones then gather what is left of each free block, halving, so
+// that a free block keeps at most a few pages (a block keeps its first page and the page its end
+// falls in, which the allocator writes into when the block is freed). A free block smaller than
+// the last gives back a page or two at most, which the heap reuses first anyway.
+constexpr std::size_t kBlocchi[] = {std::size_t{1} << 20, std::size_t{256} << 10,
+                                    std::size_t{64} << 10, std::size_t{32} << 10,
                                     std::size_t{16} << 10};
 // The most blocks held at once (their list is allocated before the first: a few hundred KiB).
 constexpr std::size_t kMaxBlocchi = std::size_t{1} << 15;
