@@ -47,15 +47,21 @@ struct ListaIndicizzata {
 
 TEST(TabelleDaTogliere, set_aside_tables_leave_the_searches_and_go_in_many_steps) {
     ListaIndicizzata f;
+    // A plain table without rowid too, as a read-only list's table of words is.
+    f.b.exec(
+        "CREATE TABLE pvoc_prova (parola TEXT PRIMARY KEY, righe INTEGER NOT NULL) WITHOUT "
+        "ROWID;\nWITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
+        "INSERT INTO pvoc_prova SELECT 'parola' || i, i FROM n");
     {
         DbLock lock(*f.b.app.db);
         for (const auto& nome : {db::nome_indice_prezzario(kLista), db::nome_indice_codici(kLista)})
             ASSERT_TRUE(db::metti_da_parte(lock.conn(), nome.value()));
+        ASSERT_TRUE(db::metti_da_parte(lock.conn(), "pvoc_prova"));
         // A table that is not there is no fault.
         ASSERT_TRUE(db::metti_da_parte(lock.conn(), "pvoc_nessuna"));
     }
     EXPECT_EQ(f.b.query_int("SELECT count(*) FROM sqlite_master WHERE name LIKE 'pfts_abcd%' OR "
-                            "name LIKE 'pcod_abcd%'"),
+                            "name LIKE 'pcod_abcd%' OR name = 'pvoc_prova'"),
               0);
     EXPECT_GT(f.b.query_int(kTutti), 0);
     // The triggers went with the rename: an item changed or deleted reaches no table set aside.
