@@ -105,7 +105,8 @@ void BM_MemoriaDopoImport(benchmark::State& state) {
 BENCHMARK(BM_MemoriaDopoImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // What another thread meets while the memory goes back: the heap a large restore leaves (its free
-// memory in the middle, between blocks still in use: 150 MiB in blocks of 120 KiB), given back
+// memory in the middle, between blocks still in use: 150 MiB in blocks of 120 KiB, 15 MiB at the
+// small size), given back
 // while a second thread allocates and frees blocks of 2 to 64 KiB (above the sizes each thread
 // keeps for itself, so every one takes the heap's lock) without pause. Argument 0: the C
 // library's `malloc_trim`, which walks the whole heap under its lock; 1: the return in steps
@@ -115,7 +116,7 @@ BENCHMARK(BM_MemoriaDopoImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 // less after).
 void BM_AttesaDuranteRestituzione(benchmark::State& state) {
     limita_arene_heap();
-    constexpr std::size_t kBlocchi = 2560;
+    const std::size_t kBlocchi = bench::taglia<std::size_t>(2560, 256);
     constexpr std::size_t kGrande = 120 << 10;
     const bool a_passi = state.range(0) != 0;
     state.SetLabel(a_passi ? "a passi" : "malloc_trim");
