@@ -7,19 +7,25 @@
 // (`restituisci_memoria_dopo`), and it prints the process's anonymous resident memory (RssAnon,
 // from /proc/self/status) before and after each. Target: after each command, RssAnon within 32 MiB
 // of its value before it (counter `crescita_max_MiB`, the largest growth); the check after a small
-// command costs a few microseconds (counter `controllo_us`).
+// command costs a few microseconds (counter `controllo_us`). And what another thread meets while
+// the memory goes back: see `BM_AttesaDuranteRestituzione`.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/memoria.h"
 #include "bench_support.h"
+#include "core/memoria_libera.h"
 #include "listino_realistico.h"
 #include "xpwe_generato.h"
 
@@ -97,6 +103,79 @@ void BM_MemoriaDopoImport(benchmark::State& state) {
         kControlli;
 }
 BENCHMARK(BM_MemoriaDopoImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What another thread meets while the memory goes back: the heap a large restore leaves (its free
+// memory in the middle, between blocks still in use: 150 MiB in blocks of 120 KiB, 15 MiB at the
+// small size), given back
+// while a second thread allocates and frees blocks of 2 to 64 KiB (above the sizes each thread
+// keeps for itself, so every one takes the heap's lock) without pause. Argument 0: the C
+// library's `malloc_trim`, which walks the whole heap under its lock; 1: the return in steps
+// (`restituisci_memoria_libera`), as the fronts give memory back. Counters: the longest one
+// allocation of the second thread waited (`attesa_max_ms`, to stay well under the 50 ms a command
+// may wait), the return's own time (`durata_ms`) and what it gave back (`resi_MiB`, RssAnon before
+// less after).
+void BM_AttesaDuranteRestituzione(benchmark::State& state) {
+    limita_arene_heap();
+    const std::size_t kBlocchi = bench::taglia<std::size_t>(2560, 256);
+    constexpr std::size_t kGrande = 120 << 10;
+    const bool a_passi = state.range(0) != 0;
+    state.SetLabel(a_passi ? "a passi" : "malloc_trim");
+    double attesa_max = 0, durata_max = 0, resi = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<char*> blocchi(kBlocchi);
+        for (char*& p : blocchi) {
+            p = static_cast<char*>(std::malloc(kGrande));
+            std::memset(p, 1, kGrande);
+        }
+        for (std::size_t i = 0; i < kBlocchi; i += 2) std::free(blocchi[i]);
+        std::atomic<bool> fine{false};
+        std::atomic<bool> pronto{false};
+        double attesa = 0;
+        std::thread altro([&] {
+            for (std::size_t n = 0; !fine.load(std::memory_order_relaxed); ++n) {
+                const auto prima = std::chrono::steady_clock::now();
+                void* p = std::malloc(std::size_t{2048} << (n % 6));
+                static_cast<volatile char*>(p)[0] = 1;
+                std::free(p);
+                attesa = std::max(attesa, std::chrono::duration<double, std::milli>(
+                                              std::chrono::steady_clock::now() - prima)
+                                              .count());
+                pronto = true;
+            }
+        });
+        while (!pronto) std::this_thread::yield();
+        state.ResumeTiming();
+        const double rss_prima = rss_anon_mib();
+        const auto inizio = std::chrono::steady_clock::now();
+        if (a_passi)
+            (void)restituisci_memoria_libera();
+        else
+            (void)malloc_trim(0);
+        durata_max = std::max(durata_max, std::chrono::duration<double, std::milli>(
+                                              std::chrono::steady_clock::now() - inizio)
+                                              .count());
+        resi = std::max(resi, rss_prima - rss_anon_mib());
+        state.PauseTiming();
+        // A few milliseconds more, so that a wait that began at the return's end is counted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        fine = true;
+        altro.join();
+        attesa_max = std::max(attesa_max, attesa);
+        for (std::size_t i = 1; i < kBlocchi; i += 2) std::free(blocchi[i]);
+        (void)malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.counters["attesa_max_ms"] = attesa_max;
+    state.counters["durata_ms"] = durata_max;
+    state.counters["resi_MiB"] = resi;
+}
+BENCHMARK(BM_AttesaDuranteRestituzione)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -16,7 +16,9 @@
 // `ricerca_ms`), the copy's whole time (`copia_s`) and the build's (`costruzione_s`). The same
 // from a file made also before the table of words, which the first start makes apart, holding no
 // one, and copies in in batches bounded by time, whatever its words' sizes (a number found in one
-// item beside words found in all of them). And a restore of a safety copy of the same list: see
+// item beside words found in all of them), and from a file whose search table an earlier version
+// made without its one-character prefix index, which is made again while the old one is dropped in
+// steps. And a restore of a safety copy of the same list: see
 // `BM_ripristino_poi_ricerca_300000`. Each also with half the machine's cores kept busy by other
 // work (second argument 1, `occupata` in the label), as a user's machine often is.
 #include <benchmark/benchmark.h>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/memoria.h"
 #include "app/setup.h"
 #include "bench_support.h"
 #include "db/connection.h"
@@ -88,18 +91,32 @@ void store_list(sqlite3* c) {
                "SELECT 'p' || i, 'Lavori ' || i, 't', 't' FROM n");
 }
 
-// The older file, made once for each form; each run starts on a copy of it. `senza_parole`: made
-// also before the table of words, which is then read in batches at the first start.
+// What the older file was made before, beside the items' order index and the table of code
+// pieces: nothing more, the table of words (read at the first start in batches), or the search
+// table's one-character prefix index (its search table, as an earlier version made it, is then
+// replaced whole, and the old one dropped).
+enum class Forma { con_parole = 0, senza_parole = 1, ricerca_superata = 2 };
+
+// The older file, made once for each form; each run starts on a copy of it.
 struct OlderFile {
     bench::Folder folder{"primo-avvio"};
     fs::path file = folder.path / "vecchio.sqlite";
 
-    explicit OlderFile(bool senza_parole) {
+    explicit OlderFile(Forma forma) {
         auto conn = db::open_and_prepare_database(file).value();
         sqlite3* c = conn.get();
         store_list(c);
         (void)db::build_indice_prezzario(c, kList);
-        if (senza_parole) run_or_die(c, "DROP TABLE " + db::nome_indice_parole(kList).value());
+        if (forma == Forma::senza_parole)
+            run_or_die(c, "DROP TABLE " + db::nome_indice_parole(kList).value());
+        if (forma == Forma::ricerca_superata) {
+            const std::string t = db::nome_indice_prezzario(kList).value();
+            run_or_die(c, "DROP TABLE " + t + "; CREATE VIRTUAL TABLE " + t +
+                              " USING fts5(codice, descrizione, content='voci_prezzo', "
+                              "content_rowid='rowid', tokenize='unicode61 remove_diacritics 2'); "
+                              "INSERT INTO " +
+                              t + "(" + t + ") VALUES ('rebuild')");
+        }
         const std::string t = db::nome_indice_codici(kList).value();
         run_or_die(c, "DROP TRIGGER IF EXISTS " + t + "_ai; DROP TRIGGER IF EXISTS " + t +
                           "_ad; DROP TRIGGER IF EXISTS " + t + "_au; DROP TABLE " + t);
@@ -112,13 +129,15 @@ struct OlderFile {
         run_or_die(c, "VACUUM");
         run_or_die(c, "PRAGMA wal_checkpoint(TRUNCATE)");
     }
-    static OlderFile& get(bool senza_parole) {
-        if (senza_parole) {
-            static OlderFile older(true);
-            return older;
+    static OlderFile& get(Forma forma) {
+        static OlderFile con_parole(Forma::con_parole);
+        if (forma == Forma::con_parole) return con_parole;
+        if (forma == Forma::senza_parole) {
+            static OlderFile senza_parole(Forma::senza_parole);
+            return senza_parole;
         }
-        static OlderFile older(false);
-        return older;
+        static OlderFile superata(Forma::ricerca_superata);
+        return superata;
     }
 };
 
@@ -216,12 +235,14 @@ struct Attese {
     }
 };
 
-// Arguments: 1 for the file made also before the table of words; 1 for the machine half busy.
+// Arguments: the older file's form (`Forma`); 1 for the machine half busy.
 void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
-    OlderFile& older = OlderFile::get(state.range(0) != 0);
+    const auto forma = static_cast<Forma>(state.range(0));
+    OlderFile& older = OlderFile::get(forma);
     const bench::MezzaMacchina occupata(state.range(1) != 0);
-    state.SetLabel(std::string(state.range(0) != 0 ? "senza tabella delle parole"
-                                                   : "con tabella delle parole") +
+    const char* etichette[] = {"con tabella delle parole", "senza tabella delle parole",
+                               "tabella di ricerca superata"};
+    state.SetLabel(std::string(etichette[state.range(0)]) +
                    (state.range(1) != 0 ? ", occupata" : ""));
     Attese attese;
     double primo = 0, costruzione = 0, ricerca = 0, elenco_primo = 0, copia = 0;
@@ -287,7 +308,7 @@ void BM_primo_avvio_file_vecchio_300000(benchmark::State& state) {
     state.counters["costruzione_s"] = costruzione;
 }
 BENCHMARK(BM_primo_avvio_file_vecchio_300000)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::taglia(3, 1))
     ->UseRealTime();
@@ -331,6 +352,9 @@ void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
         }
         const auto after = Clock::now();
         SecondClient second(fronte);
+        // What the page asks at once after a restore: the copies listed again, and their folder.
+        (void)pagina.call("elenco_copie_sicurezza", Json::object());
+        (void)pagina.call("cartella_copie_sicurezza", Json::object());
         const auto cerca = Clock::now();
         (void)pagina.call("search_voci",
                           {{"query", "pavimento porcellanato"}, {"prezzarioId", kList}});
@@ -354,4 +378,15 @@ BENCHMARK(BM_ripristino_poi_ricerca_300000)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As the program does before any thread starts: one heap for every thread (`limita_arene_heap`).
+// Without it the pool's threads, started here before the front caps the heaps, would each keep a
+// heap of their own, and what the heap's return of memory holds (the lock of the heap it walks)
+// would hold none of the front's threads.
+int main(int argc, char** argv) {
+    limita_arene_heap();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

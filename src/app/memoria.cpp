@@ -3,9 +3,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
+#include "core/memoria_libera.h"
 #include "db/db.h"
 
 namespace {
@@ -21,6 +23,17 @@ constexpr long long kCrescitaGrande = 4LL << 20;
 // Pages written beyond this (a few megabytes) are large work too: an import leaves the page
 // cache full of what it wrote, though little else. A row, or a whole bill saved, writes tens.
 constexpr int kPagineScritteGrandi = 1024;
+// Work done in batches beside the commands (an older file's first start, the search tables after a
+// restore) writes as much every few hundred milliseconds: memory given back after each answer
+// would be taken again by the next batch, its pages released and faulted in over and over. Growth
+// and pages written give memory back at most this often; a large answer always does.
+constexpr auto kIntervalloMinimo = std::chrono::seconds(1);
+
+long long adesso_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // The process's anonymous resident memory in bytes (resident pages less those backed by files,
 // such as the database's memory map), or -1 when it cannot be read.
@@ -57,9 +70,17 @@ void limita_arene_heap() {
 }
 
 void restituisci_memoria_dopo(std::size_t bytes, MemoriaRestituita& memoria, Db* db) {
+    const bool risposta_grande = bytes >= kRispostaGrande;
+    // Soon after the last time, only a large answer is worth a look: the counts below are left
+    // for the next answer.
+    const long long ultima = memoria.ultima_ns.load();
+    if (!risposta_grande && ultima != 0 &&
+        adesso_ns() - ultima <
+            std::chrono::duration_cast<std::chrono::nanoseconds>(kIntervalloMinimo).count())
+        return;
     const long long ora = anonima_propria();
     const long long base = memoria.anonima_di_base.load();
-    bool grande = bytes >= kRispostaGrande || (ora >= 0 && ora >= base + kCrescitaGrande);
+    bool grande = risposta_grande || (ora >= 0 && ora >= base + kCrescitaGrande);
     // The connection's pages written since the last answer (counted by SQLite, read and reset
     // here); when a command holds the database they stay counted for the next answer.
     std::unique_lock<std::mutex> libero;
@@ -77,8 +98,14 @@ void restituisci_memoria_dopo(std::size_t bytes, MemoriaRestituita& memoria, Db*
         if (ora >= 0 && ora < base) memoria.anonima_di_base.store(ora);
         return;
     }
-    if (libero) (void)sqlite3_db_release_memory(db->connection.get());
-    (void)malloc_trim(0);
+    // The database is held only while its page cache is emptied: the heap's memory goes back
+    // after, while commands go on.
+    if (libero) {
+        (void)sqlite3_db_release_memory(db->connection.get());
+        libero.unlock();
+    }
+    (void)restituisci_memoria_libera();
     memoria.anonima_di_base.store(anonima_propria());
+    memoria.ultima_ns.store(adesso_ns());
     memoria.restituzioni.fetch_add(1);
 }

@@ -9,11 +9,13 @@
 // megabytes beyond SQLite's page caches since the last time memory was given back (large work:
 // an import, a document, a safety copy), the database's page cache is emptied (when no command
 // holds the database) and the free memory at the top and in the middle of the heap goes back to
-// the system; (3) an ordinary command (a page of items, a search, a row) never gives memory back:
-// the pages it reads fill the page cache, which its size caps and the next reads reuse, and
-// emptying it after every page would make each page read its pages from the file again and the
-// return's page releases flush the processor's address caches each time. Both are only advice
-// to the allocator and to SQLite: nothing fails and no answer changes.
+// the system, the growth and the pages written at most once a second; (3) neither the database
+// nor the heap is held while the heap's memory goes back (`restituisci_memoria_libera`): the
+// commands sent meanwhile go on; (4) an ordinary command (a page of items, a search, a row) never
+// gives memory back: the pages it reads fill the page cache, which its size caps and the next reads
+// reuse, and emptying it after every page would make each page read its pages from the file again
+// and the return's page releases flush the processor's address caches each time. Both are only
+// advice to the allocator and to SQLite: nothing fails and no answer changes.
 #pragma once
 
 #include <atomic>
@@ -31,14 +33,17 @@ void limita_arene_heap();
 struct MemoriaRestituita {
     std::atomic<long long> anonima_di_base{0};
     std::atomic<long long> restituzioni{0};
+    // When memory last went back (the steady clock's nanoseconds), 0 before the first time.
+    std::atomic<long long> ultima_ns{0};
 };
 
 // Hands free heap memory back to the system when an answer of `bytes` bytes, just sent and
 // released, was large (16 MiB or more), when the database's connection wrote 1,024 pages or
 // more since the last answer, or when the anonymous resident memory less what SQLite's page caches
-// hold stands 4 MiB or more above `memoria`'s base; first empties `db`'s page cache (it is heap
-// memory, up to the cache size the start-up sets, and with the memory map a read refills it
-// cheaply) unless a command holds the database: the caller may be the window's main thread, which
-// never waits. Costs a read of /proc/self/statm, and a try of the database's lock, when there is
-// nothing to give.
+// hold stands 4 MiB or more above `memoria`'s base (these two only when a second has passed since
+// memory last went back); first empties `db`'s page cache (it is heap memory, up to the cache size
+// the start-up sets, and with the memory map a read refills it cheaply) unless a command holds the
+// database: the caller may be the window's main thread, which never waits. Costs a read of the
+// clock within the second, else a read of /proc/self/statm and a try of the database's lock, when
+// there is nothing to give.
 void restituisci_memoria_dopo(std::size_t bytes, MemoriaRestituita& memoria, Db* db);

@@ -11,6 +11,7 @@
 #include "db/indice_prezzario.h"
 #include "db/ordine_codici.h"
 #include "db/sqlite.h"
+#include "db/tabelle_da_togliere.h"
 #include "db/transaction.h"
 
 namespace db {
@@ -81,6 +82,41 @@ bool build_apart(Db& db, const std::string& id) {
         std::fprintf(stderr, "indice non costruito per %s: %s\n", id.c_str(),
                      format_app_error(made.error()).c_str());
     return true;
+}
+
+// The tables set aside (replaced by an earlier step, or left by an earlier run) emptied and
+// dropped, in steps bounded by time. A failure is written to standard error and ends it: what is
+// left goes at the next start.
+void drop_set_aside(Db& db) {
+    for (bool done = false; !done;) {
+        {
+            DbLock lock(db);
+            const Result<bool> step = passo_tabelle_da_togliere(lock.conn(), kTestoTarget);
+            done = !step || *step;
+            if (!step)
+                std::fprintf(stderr, "vecchio indice non rimosso: %s\n",
+                             format_app_error(step.error()).c_str());
+        }
+        cedi_il_passo(db, kBatchPause, kCedeAlPiu);
+    }
+}
+
+// The list's items without their place in code order placed, in batches bounded by time.
+void place_in_code_order(Db& db, const std::string& id) {
+    for (bool more = true; more;) {
+        {
+            DbLock lock(db);
+            more = [&]() -> Result<bool> {
+                Transaction tx = TRY(Transaction::begin(lock.conn()));
+                const std::int64_t placed = TRY(riempi_chiavi_codice(
+                    lock.conn(), id, std::numeric_limits<std::int64_t>::max(), kTestoTarget));
+                TRY(tx.commit());
+                return placed > 0;
+            }()
+                                .value_or(false);
+        }
+        cedi_il_passo(db, kBatchPause, kCedeAlPiu);
+    }
 }
 
 Result<std::vector<std::string>> list_prezzari(sqlite3* conn) {
@@ -175,11 +211,12 @@ void remove_obsolete_item_index(sqlite3* conn) {
     auto row = stmt->step();
     if (!row || !*row || sqlite3_column_int64(stmt->get(), 0) != 1) return;
     *stmt = Statement();
-    auto done = exec(conn,
-                     "DROP TRIGGER IF EXISTS voci_ai;\n"
-                     "         DROP TRIGGER IF EXISTS voci_ad;\n"
-                     "         DROP TRIGGER IF EXISTS voci_au;\n"
-                     "         DROP TABLE IF EXISTS voci_fts;");
+    // Set aside, its rows then dropped in steps beside the commands (`drop_set_aside`).
+    Status done = exec(conn,
+                       "DROP TRIGGER IF EXISTS voci_ai;\n"
+                       "         DROP TRIGGER IF EXISTS voci_ad;\n"
+                       "         DROP TRIGGER IF EXISTS voci_au;");
+    if (done) done = metti_da_parte(conn, "voci_fts");
     if (done)
         std::fputs("vecchio indice di ricerca rimosso\n", stderr);
     else
@@ -195,12 +232,19 @@ void run_index_upkeep(Db& db) {
         if (!listed) return;
         ids = std::move(*listed);
     }
+    // Items without their place in code order (a file made before the index, a restore, or items
+    // a program of ours did not write) get it first, in batches each stopping at its time: until
+    // a list's last item is placed, every page of it in code order sorts the whole list, and the
+    // page asks for one as soon as the list is opened.
+    for (const std::string& id : ids) place_in_code_order(db, id);
+    drop_set_aside(db);
     for (const std::string& id : ids) {
         bool batches = false;
         {
             DbLock lock(db);
             batches = upkeep_price_list_index(lock.conn(), id);
         }
+        drop_set_aside(db);
         if (batches && build_apart(db, id)) batches = false;
         while (batches) {
             {
@@ -213,22 +257,6 @@ void run_index_upkeep(Db& db) {
             (void)merge_step(db, id);
         }
         while (!merge_step(db, id)) {
-        }
-        // Items without their place in code order (a file made before the index, or items a
-        // program of ours did not write) get it in batches, each stopping at its time.
-        for (bool more = true; more;) {
-            {
-                DbLock lock(db);
-                more = [&]() -> Result<bool> {
-                    Transaction tx = TRY(Transaction::begin(lock.conn()));
-                    const std::int64_t placed = TRY(riempi_chiavi_codice(
-                        lock.conn(), id, std::numeric_limits<std::int64_t>::max(), kTestoTarget));
-                    TRY(tx.commit());
-                    return placed > 0;
-                }()
-                                    .value_or(false);
-            }
-            cedi_il_passo(db, kBatchPause, kCedeAlPiu);
         }
         // A read-only list whose search table was made before its table of words gets it made
         // apart, or where the file allows none in batches of words, each bounded by its time: a
@@ -245,8 +273,11 @@ void run_index_upkeep(Db& db) {
             cedi_il_passo(db, kBatchPause, kCedeAlPiu);
         }
     }
-    DbLock lock(db);
-    remove_obsolete_item_index(lock.conn());
+    {
+        DbLock lock(db);
+        remove_obsolete_item_index(lock.conn());
+    }
+    drop_set_aside(db);
 }
 
 }  // namespace db

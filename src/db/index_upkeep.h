@@ -6,8 +6,9 @@
 // per batch of a search table, a table of code pieces or of words built in batches (a read-only
 // list's are made apart, holding nothing, and only copied in in batches), per step of merging
 // their segments, and per batch of items placed in code order (each bounded by its time, for a
-// few milliseconds, never meant to pass 50 ms), and once for the removal, so commands interleave
-// with the work; (2) nothing it meets reaches
+// few milliseconds, never meant to pass 50 ms), once for the removal, and once per step of
+// emptying the tables set aside (the ones replaced, dropped in steps: `db/tabelle_da_togliere.h`),
+// so commands interleave with the work; (2) nothing it meets reaches
 // the user: failures are written to standard error or dropped, as the price-list index Part says.
 #pragma once
 
@@ -35,11 +36,13 @@ bool upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id);
 bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t voci);
 
 // Removes the obsolete single item index (`voci_fts` and its triggers) when present, writing
-// the outcome to standard error; nothing happens when it is absent or the test fails.
+// the outcome to standard error; nothing happens when it is absent or the test fails. The table
+// is set aside, its rows left to the steps that drop the tables set aside.
 void remove_obsolete_item_index(sqlite3* conn);
 
 // The whole thread body: list the price lists (a failure ends it silently, before the removal),
-// the per-list step for each, then the removal.
+// every list's items placed in code order, then the per-list step for each, then the removal;
+// the tables set aside dropped in steps before the lists' steps and after each.
 void run_index_upkeep(Db& db);
 
 }  // namespace db

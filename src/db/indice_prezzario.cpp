@@ -14,6 +14,7 @@
 #include "db/ordine_codici.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
+#include "db/tabelle_da_togliere.h"
 #include "db/transaction.h"
 #include "text/citazione.h"
 
@@ -394,8 +395,8 @@ Result<bool> passo_indice_parole(sqlite3* conn, std::string_view id, std::int64_
         if (is_editable(conn, id) || !TRY(indice_prezzario_exists(conn, id)) ||
             TRY(indice_testo_in_corso(conn, id)) || TRY(indice_parole_pronto(conn, id)))
             return true;
-        TRY(exec(conn, "DROP TABLE IF EXISTS " + p + ";\nCREATE TABLE " + p +
-                           std::string(kCreateParole)));
+        TRY(metti_da_parte(conn, p));
+        TRY(exec(conn, "CREATE TABLE " + p + std::string(kCreateParole)));
         TRY(set_meta(conn, chiave_parole_in_corso(id), ""));
         TRY(tx.commit());
         return false;
@@ -463,6 +464,7 @@ Result<std::optional<std::int64_t>> indice_codici_pronto(sqlite3* conn, std::str
 }
 
 Status avvia_indice_codici(sqlite3* conn, std::string_view id) {
+    TRY(metti_da_parte(conn, TRY(nome_indice_codici(id))));
     Transaction tx = TRY(Transaction::begin(conn));
     TRY(make_indice_codici(conn, id, is_editable(conn, id), false));
     TRY(sospendi_fusioni(conn, TRY(nome_indice_codici(id))));
@@ -524,11 +526,15 @@ Result<bool> indice_testo_in_corso(sqlite3* conn, std::string_view id) {
 
 Status avvia_indice_prezzario(sqlite3* conn, std::string_view id) {
     const std::string t = TRY(nome_indice_prezzario(id));
+    const std::string c = TRY(nome_indice_codici(id));
     const bool editable = is_editable(conn, id);
+    // The tables they replace (an earlier version's) go in steps of their own.
+    TRY(metti_da_parte(conn, t));
+    TRY(metti_da_parte(conn, c));
+    TRY(metti_da_parte(conn, TRY(nome_indice_parole(id))));
     TRY(make_table(conn, t, id, std::string(kDrop) + std::string(kCreate), {}, kTriggers,
                    editable));
     // The table of words follows the search table, in batches of its own, once it is complete.
-    TRY(exec(conn, "DROP TABLE IF EXISTS " + TRY(nome_indice_parole(id))));
     TRY(togli_parole_in_corso(conn, id));
     TRY(set_meta(conn, chiave_testo_in_corso(id), "0"));
     TRY(make_indice_codici(conn, id, editable, false));
@@ -751,18 +757,22 @@ Result<bool> passo_costruzione_a_parte(sqlite3* conn, CostruzioneAParte& c,
     if (!c.avviata) {
         // The tables made empty again (also what a build stopped midway left in them), their
         // marks kept: searches leave them aside until the last batch.
+        // What they held goes in steps of its own.
         if (tutte) {
-            TRY(make_table(conn, TRY(nome_indice_prezzario(c.id)), c.id,
-                           std::string(kDrop) + std::string(kCreate), {}, kTriggers, false));
+            const std::string t = TRY(nome_indice_prezzario(c.id));
+            TRY(metti_da_parte(conn, t));
+            TRY(make_table(conn, t, c.id, std::string(kDrop) + std::string(kCreate), {}, kTriggers,
+                           false));
         }
         if (tutte || c.parti == PartiAParte::codici) {
+            TRY(metti_da_parte(conn, TRY(nome_indice_codici(c.id))));
             TRY(make_indice_codici(conn, c.id, false, false));
             TRY(set_meta(conn, chiave_in_corso(c.id), c.segno));
         }
         if (tutte || c.parti == PartiAParte::parole) {
             const std::string p = TRY(nome_indice_parole(c.id));
-            TRY(exec(conn, "DROP TABLE IF EXISTS " + p + ";\nCREATE TABLE " + p +
-                               std::string(kCreateParole)));
+            TRY(metti_da_parte(conn, p));
+            TRY(exec(conn, "CREATE TABLE " + p + std::string(kCreateParole)));
             TRY(set_meta(conn, chiave_parole_in_corso(c.id), c.segno));
         }
         c.avviata = true;

@@ -17,7 +17,9 @@
 // by FTS5's rebuild (which would read every item of every list); (4) only an editable list gets the
 // triggers that carry item changes into its tables; (5) the two tables are built together and
 // dropped together, and with them a read-only list's table of words, which holds every word of its
-// search table (a list with triggers has none: its words change with its items); a table of words
+// search table (a list with triggers has none: its words change with its items); a table that a
+// build in batches or apart replaces is set aside at once and dropped in steps
+// (`db/tabelle_da_togliere.h`), never in the build's own hold; a table of words
 // read in batches (a file made before it) is marked in `app_meta` until its last batch, and no
 // search uses it meanwhile; (6) a table of code pieces built in batches is marked in `app_meta`
 // until its last batch, and no search uses it meanwhile; a whole build or a drop removes the mark;
