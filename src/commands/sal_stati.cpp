@@ -174,17 +174,21 @@ Result<std::vector<RigaNuova>> righe_orfane(sqlite3* conn, std::string_view prec
 // statement's amounts are summed once per bill row: looked up row by row, 10,000 rows took seconds.
 Result<std::optional<std::string>> riga_scesa(sqlite3* conn, std::string_view precedente,
                                               std::string_view nuovo, std::string_view computo_id) {
+    // Each previous row's bill row is a column of its own, joined by equality (rows without a
+    // bill row under ''), so that the new amounts are found through an index: with the lookup
+    // inside the join's condition, 10,000 rows took 45 s.
     const std::vector<std::string> scese = TRY(db::query_all(
         conn,
-        "WITH nuove AS (SELECT n.riga_id, SUM(imp_sal(c.a_corpo, n.qta_eseguita, n.qta_totale, "
-        "n.prezzo)) AS importo FROM sal_righe n JOIN sal ns ON ns.id = n.sal_id JOIN computi c ON "
-        "c.id = ns.computo_id WHERE n.sal_id=?2 GROUP BY n.riga_id) "
-        "SELECT COALESCE(NULLIF(TRIM(p.codice),''), p.descrizione) FROM sal_righe p JOIN sal ps "
-        "ON ps.id = p.sal_id JOIN computi c ON c.id = ps.computo_id LEFT JOIN nuove ON "
-        "nuove.riga_id IS " +
+        "WITH nuove AS (SELECT COALESCE(n.riga_id, '') AS riga, SUM(imp_sal(c.a_corpo, "
+        "n.qta_eseguita, n.qta_totale, n.prezzo)) AS importo FROM sal_righe n JOIN sal ns ON "
+        "ns.id = n.sal_id JOIN computi c ON c.id = ns.computo_id WHERE n.sal_id=?2 GROUP BY 1), "
+        "prima AS (SELECT p.posizione, COALESCE(NULLIF(TRIM(p.codice),''), p.descrizione) AS "
+        "nome, imp_sal(c.a_corpo, p.qta_eseguita, p.qta_totale, p.prezzo) AS importo, COALESCE(" +
             riga_nel_computo("?3") +
-            " WHERE p.sal_id=?1 AND p.qta_eseguita > 0 AND imp_sal(c.a_corpo, p.qta_eseguita, "
-            "p.qta_totale, p.prezzo) > COALESCE(nuove.importo, 0) ORDER BY p.posizione LIMIT 1",
+            ", '') AS riga FROM sal_righe p JOIN sal ps ON ps.id = p.sal_id JOIN computi c ON "
+            "c.id = ps.computo_id WHERE p.sal_id=?1 AND p.qta_eseguita > 0) "
+            "SELECT prima.nome FROM prima LEFT JOIN nuove ON nuove.riga = prima.riga WHERE "
+            "prima.importo > COALESCE(nuove.importo, 0) ORDER BY prima.posizione LIMIT 1",
         {precedente, nuovo, computo_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (scese.empty()) return std::optional<std::string>();
     return std::optional<std::string>(scese.front());

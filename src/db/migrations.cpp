@@ -32,7 +32,7 @@ constexpr std::string_view kM36 =
 #undef TM_IVA_CUT
 
 // Patterns A, B and C of the Part are written out in full.
-constexpr std::array<Migration, 82> kMigrations = {{
+constexpr std::array<Migration, 83> kMigrations = {{
     {1, "ALTER TABLE righe_computo ADD COLUMN capitolo TEXT"},
     {2, "ALTER TABLE righe_computo ADD COLUMN sicurezza INTEGER NOT NULL DEFAULT 0"},
     {3, "ALTER TABLE righe_computo ADD COLUMN incidenza_mdo REAL NOT NULL DEFAULT 0"},
@@ -127,6 +127,11 @@ constexpr std::array<Migration, 82> kMigrations = {{
     {81, "ALTER TABLE computi ADD COLUMN computo_variato_id TEXT"},
     // The contract bill's row a variant's row was copied from: its executed quantity goes on.
     {82, "ALTER TABLE righe_computo ADD COLUMN origine_id TEXT"},
+    // A previous statement's row finds the variant's row copied from its bill row by this index:
+    // read row by row without it, a statement of 10,000 rows took 45 s to make.
+    {83,
+     "CREATE INDEX IF NOT EXISTS idx_righe_computo_origine ON righe_computo(origine_id, "
+     "computo_id) WHERE origine_id IS NOT NULL"},
 }};
 
 // Runs one statement whose failure is expected when its column or object exists already: that
