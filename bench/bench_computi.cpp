@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/setup.h"
+#include "app/task_pool.h"
 #include "db/db.h"
 #include "db/rows.h"
 #include "formula/formula.h"
@@ -79,6 +80,8 @@ struct BigBill {
         (void)db::exec(conn, "COMMIT");
     }
     ~BigBill() {
+        // The pool's work (the price lists' upkeep) still uses the database: joined first.
+        app.pool.reset();
         app.db.reset();
         std::filesystem::remove_all(dir);
     }
