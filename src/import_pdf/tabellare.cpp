@@ -12,6 +12,7 @@
 #include <charconv>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -718,8 +719,12 @@ class LarghezzaTesto {
 // The walk over the text, line by line.
 class LetturaTabellare {
   public:
-    LetturaTabellare(const Modelli& re, std::string_view text)
+    // `codici_muti`: the list's codes say nothing of nesting (no code heads another), so that a
+    // text the layout sets on rows of its own under an item is handed on as a row of its own,
+    // for the assembly to tell whether it ends that item or heads the items below.
+    LetturaTabellare(const Modelli& re, std::string_view text, bool codici_muti = false)
         : re_(re),
+          codici_muti_(codici_muti),
           // The pages' running heads and feet: a line that stands at the same place among the
           // first or the last lines of two pages or more, compared word by word.
           margini_(margini_delle_pagine(text)),
@@ -735,6 +740,9 @@ class LetturaTabellare {
 
     // Whether the list's codes are words without separators ("E01001a").
     bool codici_interi() const { return codici_interi_; }
+    // How many texts set on rows of their own went on with the item above because a code after
+    // them seemed to tell so: a reading with `codici_muti` may hand them on apart.
+    std::size_t incollate() const { return incollate_; }
     CodiciNonLetti persi;
     // What the reading cannot vouch for: lines of a text that begin with a number shaped like a
     // code, a number alone kept in a text, units read from the end of a text, variants coded
@@ -789,6 +797,7 @@ class LetturaTabellare {
     void giunta(std::string_view sopra, std::string_view testo);
 
     const Modelli& re_;
+    const bool codici_muti_;
     const Margini margini_;
     const bool rientrato_;
     const std::unordered_set<std::string> unita_;     // the units printed in their column
@@ -823,6 +832,7 @@ class LetturaTabellare {
     std::optional<std::string> giunta_attesa_;
     // Every line of the page so far was a running head, and the next may still be one.
     bool sotto_testata_ = false;
+    std::size_t incollate_ = 0;
     std::size_t numero_ = 0, pagina_ = 0, in_pagina_ = 0;
 };
 
@@ -981,7 +991,12 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
     const bool a_sinistra =
         s.capo_pagina && apre && rientrato_ && !minuscola && s.colonna + kScartoColonna < *apre;
     const bool saltato = apre && (s.etichetta || s.dopo_voce) && livello_saltato(codice);
-    if (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato) {
+    // Where no code heads another, the codes cannot tell whose it is: it is a row of the list,
+    // which the assembly reads as a sheet's row without a code (the end of the item above when
+    // that item stops mid-sentence, else the heading of the items below).
+    const bool a_se = apre && (s.etichetta || s.dopo_voce);
+    if (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato ||
+        (a_se && codici_muti_)) {
         a_parte(s.testo, s.colonna, s.numero);
         for (const auto& [testo, colonna] : s.seguito) {
             if (aperto_)
@@ -999,6 +1014,7 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
         b.colonna_testo = s.colonna;
         b.colonna_riga = s.colonna > rientro ? s.colonna - rientro : 0;
     }
+    incollate_ += a_se;
     accoda(s.testo, s.colonna);
     for (const auto& [testo, colonna] : s.seguito) accoda(testo, colonna);
     // A text that opens on a line of its own and announces the rows below ends no item: the
@@ -1143,6 +1159,9 @@ void LetturaTabellare::leggi_intestazione(std::string_view t) {
     if (righe_.empty() && !aperto_) {
         if (sopra_.size() == kRigheIntestazione) sopra_.erase(sopra_.begin());
         sopra_.emplace_back(riga_intera_);
+        // Its lines below one that named enough are kept all the same: the first row tells
+        // which of its words stand over which figure.
+        if (intestazione_letta_) return;
         if (sopra_.size() >= 2) {
             const std::vector<std::string> impilate = celle_impilate(sopra_);
             leggi_celle_intestazione(
@@ -1150,13 +1169,15 @@ void LetturaTabellare::leggi_intestazione(std::string_view t) {
             if (intestazione_letta_) return;
         }
     }
-    leggi_celle_intestazione(celle(t), false);
+    if (!intestazione_letta_) leggi_celle_intestazione(celle(t), false);
 }
 
 // The header read by where its words stand over the first row's unit, price and figures: each
-// word right of the row's text belongs to the nearest of them. A header printed with one blank
-// between its cells ("U.M. Prezzo di cui Incidenza") names the labour's figure so, which its cells
-// cannot tell apart. Nothing is changed when no figure stands under the labour's words.
+// word right of the row's text belongs to the first of them that ends past the word's start. A
+// header printed with one blank between its cells ("U.M. Prezzo di cui Incidenza") names the
+// labour's figure so, which its cells cannot tell apart, and a row's first amount under a share
+// of the price other than the labour ("di cui sicurezza (€)") is no price when a later one stands
+// under the price's words. Nothing is changed when no figure stands under the labour's words.
 bool LetturaTabellare::intestazione_sopra_cifre(std::string_view line) {
     const auto m = regex_search(re_.coda, line);
     if (!m || !m->groups[0] || !m->groups[2]) return false;
@@ -1186,19 +1207,23 @@ bool LetturaTabellare::intestazione_sopra_cifre(std::string_view line) {
     for (const std::string& riga : sopra_)
         for (const ParolaStampata& p : parole_stampate(riga)) {
             if (p.da < testo) continue;
-            const std::size_t centro = p.da + p.a;  // twice the centre, as below
-            std::size_t vicina = 0, distanza = SIZE_MAX;
-            for (std::size_t i = 0; i < colonne.size(); ++i) {
-                const std::size_t c = colonne[i].first + colonne[i].second;
-                const std::size_t d = c > centro ? c - centro : centro - c;
-                if (d < distanza) {
-                    distanza = d;
-                    vicina = i;
-                }
-            }
+            // A header's words start at their cell's left, a figure ends at its right: a word
+            // stands over the first figure that ends past its start.
+            std::size_t vicina = 0;
+            while (vicina + 1 < colonne.size() && colonne[vicina].second <= p.da) ++vicina;
             if (!nomi[vicina].empty()) nomi[vicina] += ' ';
             nomi[vicina] += p.testo;
         }
+    // The row's first amount under words that name another share of the price ("di cui
+    // sicurezza (€)"), a later one under the price's: the list's price is that later one, the
+    // amounts before it no figures of the row.
+    if (intestazione_altra_quota(nomi[prima_cifra]) && !intestazione_manodopera(nomi[prima_cifra]))
+        for (std::size_t i = prima_cifra + 1; i < nomi.size(); ++i)
+            if (intestazione_prezzo(nomi[i]) && !intestazione_altra_quota(nomi[i]) &&
+                !intestazione_manodopera(nomi[i])) {
+                prezzo_dopo_ = i - prima_cifra;
+                break;
+            }
     for (std::size_t i = prima_cifra + 1; i < nomi.size(); ++i)
         if (intestazione_manodopera(nomi[i]) && !intestazione_prezzo(nomi[i])) {
             // Counted after the list's price, which the header may put past last year's.
@@ -1215,15 +1240,20 @@ bool LetturaTabellare::intestazione_sopra_cifre(std::string_view line) {
 void LetturaTabellare::leggi_celle_intestazione(const std::vector<std::string_view>& c,
                                                 bool intera) {
     if (c.size() < 3) return;
-    // The cells that name the price: the first stands over the first amount of a row; of two or
-    // more, the list's price is under the latest year ("Prezzo 2023" over "Prezzo 2022").
+    // The cells that name an amount: the first stands over the first amount of a row; of those
+    // that name the price, the list's price is the first, or the one under the latest year
+    // ("Prezzo 2023" over "Prezzo 2022"); one that names another share of the price ("di cui
+    // sicurezza (€)") is never the price, wherever it stands.
     std::optional<std::size_t> primo, prezzo, mdo;
     int anno = 0;
     for (std::size_t i = 0; i < c.size(); ++i) {
         if (!mdo && intestazione_manodopera(c[i])) {
             mdo = i;
+        } else if (!mdo && intestazione_altra_quota(c[i])) {
+            if (!primo) primo = i;
         } else if (!mdo && intestazione_prezzo(c[i])) {
-            if (!primo) primo = prezzo = i;
+            if (!primo) primo = i;
+            if (!prezzo) prezzo = i;
             const int a = anno_intestato(c[i]);
             if (a > anno) {
                 anno = a;
@@ -1231,6 +1261,7 @@ void LetturaTabellare::leggi_celle_intestazione(const std::vector<std::string_vi
             }
         }
     }
+    if (!prezzo) primo.reset();
     if (!mdo && (!primo || prezzo == primo)) return;
     if (intera && !(mdo && primo)) return;
     intestazione_letta_ = true;
@@ -1314,7 +1345,7 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     const std::size_t posto = in_pagina_++;
     riga_intera_ = line;
-    if (!intestazione_letta_) leggi_intestazione(t);
+    if (!intestazione_letta_ || (righe_.empty() && !aperto_)) leggi_intestazione(t);
     const auto colonna = static_cast<std::size_t>(t.data() - line.data());
     // A number alone in the text's column, inside a page, is the end of a text cut there, not a
     // page's number.
@@ -1542,6 +1573,19 @@ std::vector<RigaPdf> LetturaTabellare::fine() && {
     return std::move(righe_);
 }
 
+// Whether some code of the rows heads a later one ("1.01" over "1.01.2").
+bool codici_annidati(const std::vector<RigaPdf>& righe) {
+    std::unordered_set<std::string> chiavi;
+    for (const RigaPdf& r : righe) {
+        if (!r.r.codice) continue;
+        std::string chiave = chiave_codice(*r.r.codice);
+        for (const std::string_view capo : prefissi_codice(chiave))
+            if (chiavi.contains(std::string(capo))) return true;
+        chiavi.insert(std::move(chiave));
+    }
+    return false;
+}
+
 // How many lines of a page must hold a second row beside the first for the page to be two lists
 // side by side.
 constexpr std::size_t kRigheAffiancate = 3;
@@ -1596,15 +1640,26 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
             pagine +
             "): nessuna voce è importata; importa il listino da un foglio di calcolo o da un CSV"));
     }
-    LetturaTabellare lettura(re, text);
-    per_ogni_riga(text, [&](std::string_view line) { lettura.riga(line); });
+    const auto leggi = [&](LetturaTabellare& l) {
+        per_ogni_riga(text, [&](std::string_view line) { l.riga(line); });
+        return std::move(l).fine();
+    };
+    LetturaTabellare prima(re, text);
+    std::vector<RigaPdf> righe = leggi(prima);
+    // Read again where no code heads another and some text set apart went on with an item only
+    // because a code followed it: the assembly tells those texts' place as a sheet's rows.
+    std::optional<LetturaTabellare> seconda;
+    if (prima.incollate() > 0 && !codici_annidati(righe)) {
+        seconda.emplace(re, text, true);
+        righe = leggi(*seconda);
+    }
+    LetturaTabellare& lettura = seconda ? *seconda : prima;
     if (lettura.celle_centrate())
         return fail(AppError::other(
             "lettura PDF: elenco con le celle centrate in verticale (il codice e il prezzo a metà "
             "delle righe della voce): le voci non si possono separare; importa il listino da un "
             "foglio di calcolo o da un CSV"));
     CodiciNonLetti persi = std::move(lettura.persi);
-    std::vector<RigaPdf> righe = std::move(lettura).fine();
     if (segnali) {
         const auto aggiungi = [&](std::string_view chiave, CodiciNonLetti&& c) {
             if (c.conteggio > 0)
@@ -1620,18 +1675,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
         aggiungi("pdfAnnuncioInCoda", std::move(lettura.annunci_in_coda));
     }
 
-    // Whether some code heads a later one ("1.01" over "1.01.2").
-    bool annidati = false;
-    {
-        std::unordered_set<std::string> chiavi;
-        for (const RigaPdf& r : righe) {
-            if (!r.r.codice) continue;
-            std::string chiave = chiave_codice(*r.r.codice);
-            for (const std::string_view capo : prefissi_codice(chiave))
-                annidati = annidati || chiavi.contains(std::string(capo));
-            chiavi.insert(std::move(chiave));
-        }
-    }
+    const bool annidati = codici_annidati(righe);
     ColumnMapping m;
     m.col_codice = 0;
     // Every composed text held against the codes, apart from the rules that composed it, as a
@@ -1652,8 +1696,9 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
              x.r.descrizione.empty() ? x.r.titolo.value_or(std::string()) : x.r.descrizione});
         riga(std::move(x.r));
     };
-    if (!annidati && lettura.codici_interi()) {
-        // Codes without separators that do not nest: the rows are read as a sheet of rows is,
+    if (!annidati && (lettura.codici_interi() || seconda)) {
+        // Codes without separators that do not nest, or codes that do not nest with texts set
+        // apart between the items: the rows are read as a sheet of rows is,
         // its titles in capitals naming the chapter, a text alone heading the coded items below
         // it, a variant written whole under its article ("E01001a" under "E01001") taking the
         // article's text.

@@ -53,15 +53,17 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 }
 
 // Portrait and landscape, running heads and feet, a header wrapped over three lines (its cells at
-// the top or at the foot of their row), the safety
-// and labour columns, codes wrapped inside their cell, units one blank after a full first line,
+// the top, the middle or the foot of their row), the safety and labour columns (the safety's left
+// of the price's too), codes wrapped inside their cell, units one blank after a full first line,
 // texts of up to ten lines and lines led by a number ("305/2011", "9/10", "1.600", "10240-A1"),
 // the region's articles on rows without a code above their variants, and articles' texts on rows
-// without a code between items whose codes have points ("1.01.1.b", a text, "1.01.2.a"): every
-// item as written.
+// without a code between items whose codes have points ("1.01.1.b", a text, "1.01.2.a"), and,
+// in a list whose codes say nothing of nesting ("A.003", a text, "A.004"), articles' texts on rows
+// of their own above their variants beside items whose own text goes on, without a code, on the
+// rows under them: every item as written.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
-    for (const char* nome :
-         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "regione", "puntati"}) {
+    for (const char* nome : {"verticale", "orizzontale", "intestazione_in_basso", "browser",
+                             "sicurezza_prima", "regione", "puntati", "sequenziali"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
