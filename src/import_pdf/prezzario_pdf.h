@@ -22,6 +22,7 @@
 #include "core/json.h"
 #include "db/records_prezzari.h"
 #include "foglio/anteprima_import.h"
+#include "import_pdf/testo_pdf.h"
 
 enum class PdfTemplate { Tabellare, Descrittivo, Cratere };
 
@@ -129,7 +130,8 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // (`ControlloComposizione`), as a sheet's reading gives them.
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     std::string_view text, CodiciNonLetti* non_letti = nullptr,
-    std::vector<SegnaleImport>* segnali = nullptr);
+    std::vector<SegnaleImport>* segnali = nullptr,
+    const std::vector<std::optional<PostoRiga>>* posti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
                                                          CodiciNonLetti* non_letti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,

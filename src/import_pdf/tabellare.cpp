@@ -669,6 +669,42 @@ bool codici_senza_separatori(const Modelli& re, std::string_view text) {
     return righe >= kUnitaInColonna;
 }
 
+// How much further down a line must stand than a cell's own next line to open another row, and
+// how little to be one of the cell's: a row's cell leaves some room above and below its text.
+constexpr double kSaltoRiga = 1.12;
+constexpr double kSaltoCella = 1.06;
+
+// The room from one line's foot to the next within a cell, where the list leaves more between its
+// rows than between a cell's lines: of the steps from each line to the next on a page, the
+// smallest that a tenth of them (and a few) stay within `kSaltoCella` of, when a tenth of them
+// (and a few) are more than `kSaltoRiga` times it and less than twice it. None otherwise: the
+// list spaces its rows as its lines, or its lines' places are not known.
+std::optional<double> interlinea_delle_celle(const std::vector<std::optional<PostoRiga>>* posti) {
+    if (!posti) return std::nullopt;
+    std::vector<double> passi;
+    std::optional<double> sopra;
+    for (const std::optional<PostoRiga>& p : *posti) {
+        if (!p) {
+            sopra.reset();
+            continue;
+        }
+        if (sopra && p->fondo > *sopra) passi.push_back(p->fondo - *sopra);
+        sopra = p->fondo;
+    }
+    std::ranges::sort(passi);
+    const std::size_t bastano = std::max<std::size_t>(5, passi.size() / 10);
+    const auto fra = [&](double da, double a) {
+        return static_cast<std::size_t>(std::ranges::upper_bound(passi, a) -
+                                        std::ranges::lower_bound(passi, da));
+    };
+    for (const double passo : passi) {
+        if (fra(passo, passo * kSaltoCella) < bastano) continue;
+        if (fra(passo * kSaltoRiga, passo * 2) < bastano) return std::nullopt;
+        return passo;
+    }
+    return std::nullopt;
+}
+
 // Where the last priced rows of more than one line printed their price: at their foot, or with
 // lines of their text below it.
 class PrezziAlPiede {
@@ -722,9 +758,12 @@ class LetturaTabellare {
     // `codici_muti`: the list's codes say nothing of nesting (no code heads another), so that a
     // text the layout sets on rows of its own under an item is handed on as a row of its own,
     // for the assembly to tell whether it ends that item or heads the items below.
-    LetturaTabellare(const Modelli& re, std::string_view text, bool codici_muti = false)
+    LetturaTabellare(const Modelli& re, std::string_view text, bool codici_muti = false,
+                     const std::vector<std::optional<PostoRiga>>* posti = nullptr)
         : re_(re),
           codici_muti_(codici_muti),
+          posti_(posti),
+          interlinea_(interlinea_delle_celle(posti)),
           // The pages' running heads and feet: a line that stands at the same place among the
           // first or the last lines of two pages or more, compared word by word.
           margini_(margini_delle_pagine(text)),
@@ -785,6 +824,12 @@ class LetturaTabellare {
     void risolvi_sospesa(std::optional<std::size_t> apre, std::string_view codice = {});
     bool livello_saltato(std::string_view codice) const;
     bool riga_a_capo(const Blocco& b, std::string_view t) const;
+    // The line being read stands below the line above as another row does, or as a cell's own
+    // next line: told only where the list spaces its rows apart (`interlinea_`).
+    bool riga_nuova() const { return interlinea_ && salto_ && *salto_ > *interlinea_ * kSaltoRiga; }
+    bool stessa_cella() const {
+        return interlinea_ && salto_ && *salto_ > 0 && *salto_ < *interlinea_ * kSaltoCella;
+    }
     bool in_colonna(std::size_t colonna) const;
     bool etichetta_dopo(const Blocco& b, std::string_view t) const;
     void leggi_intestazione(std::string_view t);
@@ -798,6 +843,12 @@ class LetturaTabellare {
 
     const Modelli& re_;
     const bool codici_muti_;
+    // Where each line stands on its page, when known, and the room between a cell's own lines
+    // where the list leaves more between its rows.
+    const std::vector<std::optional<PostoRiga>>* posti_;
+    const std::optional<double> interlinea_;
+    std::optional<double> fondo_sopra_;  // the foot of the page's last line read
+    std::optional<double> salto_;        // from that line's foot to the line's being read
     const Margini margini_;
     const bool rientrato_;
     const std::unordered_set<std::string> unita_;     // the units printed in their column
@@ -994,7 +1045,7 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
     // Where no code heads another, the codes cannot tell whose it is: it is a row of the list,
     // which the assembly reads as a sheet's row without a code (the end of the item above when
     // that item stops mid-sentence, else the heading of the items below).
-    const bool a_se = apre && (s.etichetta || s.dopo_voce);
+    const bool a_se = s.etichetta || s.dopo_voce;
     if (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato ||
         (a_se && codici_muti_)) {
         a_parte(s.testo, s.colonna, s.numero);
@@ -1055,7 +1106,10 @@ bool LetturaTabellare::riga_a_capo(const Blocco& b, std::string_view t) const {
 // it, left out). Both are read as a sheet's rows without a code.
 void LetturaTabellare::a_parte(std::string_view t, std::size_t colonna, std::size_t numero) {
     apri_etichetta(t, colonna, numero);
-    if (scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t)) chiudi();
+    if (scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t)) {
+        chiudi();
+        dopo_titolo_ = true;
+    }
 }
 
 // A line that starts past the start of the open row's text continues that text, whatever word
@@ -1333,6 +1387,7 @@ void LetturaTabellare::riga(std::string_view line) {
     if (line == "\f") {
         ++pagina_;
         in_pagina_ = 0;
+        fondo_sopra_.reset();
         sotto_testata_ = false;
         if (aperto_) aperto_->pagina_nuova = true;
         return;
@@ -1345,6 +1400,12 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     const std::size_t posto = in_pagina_++;
     riga_intera_ = line;
+    salto_.reset();
+    if (posti_ && numero_ <= posti_->size()) {
+        const std::optional<PostoRiga>& p = (*posti_)[numero_ - 1];
+        if (p && fondo_sopra_) salto_ = p->fondo - *fondo_sopra_;
+        fondo_sopra_ = p ? std::optional(p->fondo) : std::nullopt;
+    }
     if (!intestazione_letta_ || (righe_.empty() && !aperto_)) leggi_intestazione(t);
     const auto colonna = static_cast<std::size_t>(t.data() - line.data());
     // A number alone in the text's column, inside a page, is the end of a text cut there, not a
@@ -1429,8 +1490,9 @@ void LetturaTabellare::riga(std::string_view line) {
     // A line below a held one, in its column and without a price: the same text, until a code
     // tells whose it is (a page's first line is told by the line below it, unless it may open a
     // text of its own).
-    if (sospesa_ && (!sospesa_->capo_pagina || sospesa_->dopo_voce) && !titolo &&
-        !ha_prezzo_pdf(re_, t) && sospesa_->seguito.size() + 1 < kRigheSospesa &&
+    if (sospesa_ && (!sospesa_->capo_pagina || sospesa_->dopo_voce) &&
+        (!titolo || stessa_cella()) && !riga_nuova() && !ha_prezzo_pdf(re_, t) &&
+        sospesa_->seguito.size() + 1 < kRigheSospesa &&
         colonna + kScartoColonna >= sospesa_->colonna &&
         colonna <= sospesa_->colonna + kScartoColonna) {
         sospesa_->seguito.emplace_back(std::string(t), colonna);
@@ -1441,7 +1503,7 @@ void LetturaTabellare::riga(std::string_view line) {
         // In a list of codes without separators, its titles and the texts under them head the
         // rows below, from the first: a title names a part, a text after it opens the rows'
         // texts.
-        if (codici_interi_ && (titolo || dopo_titolo_)) {
+        if ((codici_interi_ || codici_muti_) && (titolo || dopo_titolo_)) {
             a_parte(t, colonna, numero_);
             dopo_titolo_ = titolo;
         }
@@ -1477,16 +1539,16 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     b.pagina_nuova = false;
     if (b.codice.empty()) {
-        // A title after a label; else the label's next line.
-        if (titolo)
+        // A title after a label, or a row of its own; else the label's next line.
+        if ((titolo && !stessa_cella()) || riga_nuova())
             a_parte(t, colonna, numero_);
         else
             accoda(t, colonna);
         return;
     }
-    // A title left of the text after a priced row opens a part of the list, not a line of the
-    // row.
-    if (titolo && b.riga_prezzo && sinistra) {
+    // A title left of the text after a priced row, or on a row of its own, opens a part of the
+    // list, not a line of the row.
+    if (titolo && b.riga_prezzo && (sinistra || riga_nuova())) {
         a_parte(t, colonna, numero_);
         return;
     }
@@ -1510,11 +1572,12 @@ void LetturaTabellare::riga(std::string_view line) {
         a_parte(t, colonna, numero_);
         return;
     }
-    if (!sinistra && etichetta_dopo(b, t)) {
+    // A line spaced as the cell's own lines goes on with them, whatever its words.
+    if (!sinistra && !stessa_cella() && etichetta_dopo(b, t)) {
         sospesa_ = Sospesa{std::string(t), colonna, numero_, false, true};
         return;
     }
-    if (!sinistra && riga_a_capo(b, t)) {
+    if (!sinistra && !stessa_cella() && (riga_a_capo(b, t) || (b.riga_prezzo && riga_nuova()))) {
         sospesa_ = Sospesa{std::string(t), colonna, numero_, false, false, true};
         return;
     }
@@ -1622,12 +1685,15 @@ std::vector<std::size_t> pagine_affiancate(const Modelli& re, std::string_view t
 
 }  // namespace
 
-Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
-                                                       CodiciNonLetti* non_letti,
-                                                       std::vector<SegnaleImport>* segnali) {
+Result<std::vector<VoceImportata>> parse_pdf_tabellare(
+    std::string_view text, CodiciNonLetti* non_letti, std::vector<SegnaleImport>* segnali,
+    const std::vector<std::optional<PostoRiga>>* posti) {
     const Modelli re = TRY(compila());
     const PagineInColonne colonne = pagine_in_colonne(text);
-    if (!colonne.pagine.empty()) text = colonne.testo;
+    if (!colonne.pagine.empty()) {
+        text = colonne.testo;
+        posti = nullptr;  // the lines are no longer the extractor's
+    }
     if (const std::vector<std::size_t> affiancate = pagine_affiancate(re, text);
         !affiancate.empty()) {
         std::string pagine;
@@ -1644,13 +1710,13 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
         per_ogni_riga(text, [&](std::string_view line) { l.riga(line); });
         return std::move(l).fine();
     };
-    LetturaTabellare prima(re, text);
+    LetturaTabellare prima(re, text, false, posti);
     std::vector<RigaPdf> righe = leggi(prima);
     // Read again where no code heads another and some text set apart went on with an item only
     // because a code followed it: the assembly tells those texts' place as a sheet's rows.
     std::optional<LetturaTabellare> seconda;
     if (prima.incollate() > 0 && !codici_annidati(righe)) {
-        seconda.emplace(re, text, true);
+        seconda.emplace(re, text, true, posti);
         righe = leggi(*seconda);
     }
     LetturaTabellare& lettura = seconda ? *seconda : prima;
