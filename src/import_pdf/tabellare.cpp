@@ -1410,10 +1410,11 @@ void LetturaTabellare::riga(std::string_view line) {
     const auto colonna = static_cast<std::size_t>(t.data() - line.data());
     // A number alone in the text's column, inside a page, is the end of a text cut there, not a
     // page's number.
-    const bool numero_nel_testo = aperto_ && !in_colonna(colonna) &&
-                                  !margini_.estrema(pagina_, posto) &&
-                                  t.find_first_not_of("0123456789") == std::string_view::npos &&
-                                  !margini_.numero_di_pagina(pagina_, t);
+    const bool numero_nel_testo =
+        aperto_ && (!in_colonna(colonna) || (aperto_->codice.empty() && stessa_cella())) &&
+        !margini_.estrema(pagina_, posto) &&
+        t.find_first_not_of("0123456789") == std::string_view::npos &&
+        !margini_.numero_di_pagina(pagina_, t);
     if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
         margini_.ripetuta(pagina_, posto, t, sotto_testata_) ||
         piede_con_pagina(pagina_, posto, t)) {

@@ -60,10 +60,10 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // without a code between items whose codes have points ("1.01.1.b", a text, "1.01.2.a"), and,
 // in a list whose codes say nothing of nesting ("A.003", a text, "A.004"), articles' texts on rows
 // of their own above their variants beside items whose own text goes on, without a code, on the
-// rows under them: every item as written.
+// rows under them, also over a hundred pages of three thousand items: every item as written.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     for (const char* nome : {"verticale", "orizzontale", "intestazione_in_basso", "browser",
-                             "sicurezza_prima", "regione", "puntati", "sequenziali"}) {
+                             "sicurezza_prima", "regione", "puntati", "sequenziali", "grande"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
