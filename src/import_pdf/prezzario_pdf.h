@@ -126,8 +126,16 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // (units read from a text's last word), "pdfVarianti" (variants coded under their article),
 // "pdfAnnuncioInCoda" (items ending with a text of lines of their own that announces the rows
 // below, kept with them where no code tells otherwise), and the signs of the check of every
-// composed text against the codes
-// (`ControlloComposizione`), as a sheet's reading gives them.
+// composed text against the codes (`ControlloComposizione`), as a sheet's reading gives them,
+// with each text held as a row of its own and kept with the item above held as that item's end
+// (`RigaStruttura::a_parte`).
+// `posti`, when given, holds where each line of `text` stands on its page
+// (`extract_pdf_text_posti`): where the steps from line to line show a cell's spacing and, often,
+// one more than an eighth larger between rows, a line spaced as the cell's own lines goes on with
+// the row above, whatever its words (a number alone too), and a line with the rows' room under an
+// item with its price is a row of its own: a title in capitals names the chapter (the text under it
+// heads the items below, as before the first code of a list whose codes do not nest), any other
+// text is held as the lines that open a sentence are.
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     std::string_view text, CodiciNonLetti* non_letti = nullptr,
     std::vector<SegnaleImport>* segnali = nullptr,

@@ -56,6 +56,9 @@ struct Blocco {
     // Its code fills its cell (its text one blank after it) and every line below it so far
     // began with the rest of a code wrapped inside the cell.
     bool codice_pieno = false;
+    // The first of its lines that the layout set on rows of their own, joined to it only because
+    // the code after them did not tell them apart.
+    std::optional<std::size_t> incollata_da;
 };
 
 // How the labour figure after a price is marked.
@@ -71,6 +74,8 @@ struct FiguraMdo {
 // amount is told over the whole list.
 struct RigaPdf {
     RigaLetta r;
+    // The end of its text that the layout set on rows of its own (`Blocco::incollata_da`).
+    std::string incollato;
     std::size_t numero = 0;
     bool capitolo = false;
     // The figures printed after the price, in order (the safety cost, the labour...), and the
@@ -396,6 +401,9 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
             if (f.segno != SegnoMdo::nessuno) out.figure.push_back(f);
         }
     }
+    if (b.incollata_da)
+        for (std::size_t i = *b.incollata_da; i < b.righe.size(); ++i)
+            accoda_parole(out.incollato, b.righe[i]);
     for (std::size_t i = 0; i < b.righe.size(); ++i) {
         std::string_view parte = b.righe[i];
         if (dove && i == *dove) parte = parte.substr(0, taglio);
@@ -1066,6 +1074,7 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
         b.colonna_riga = s.colonna > rientro ? s.colonna - rientro : 0;
     }
     incollate_ += a_se;
+    if (a_se && !b.incollata_da) b.incollata_da = b.righe.size();
     accoda(s.testo, s.colonna);
     for (const auto& [testo, colonna] : s.seguito) accoda(testo, colonna);
     // A text that opens on a line of its own and announces the rows below ends no item: the
@@ -1756,11 +1765,20 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     };
     std::size_t ordine = 0;
     // The row handed to the composition, and to the check, in order.
+    // A text the layout set on rows of its own and the codes joined to the item above goes to
+    // the check as a row of its own that the item ends with.
     const auto consegna = [&](RigaPdf& x, const std::function<void(RigaLetta &&)>& riga) {
         x.r.ordine = ordine++;
+        std::string_view proprio = x.r.descrizione;
+        if (!x.incollato.empty() && proprio.ends_with(x.incollato))
+            proprio = trim_white_space(proprio.substr(0, proprio.size() - x.incollato.size()));
         controllo.riga(
             {x.r.ordine, x.r.codice, ha_prezzo(x.r),
-             x.r.descrizione.empty() ? x.r.titolo.value_or(std::string()) : x.r.descrizione});
+             proprio.empty() ? x.r.titolo.value_or(std::string()) : std::string(proprio)});
+        if (!x.incollato.empty()) {
+            controllo.riga({ordine, std::nullopt, false, x.incollato, true});
+            x.r.fonti.push_back({ordine++, RuoloFonte::coda});
+        }
         riga(std::move(x.r));
     };
     if (!annidati && (lettura.codici_interi() || seconda)) {
