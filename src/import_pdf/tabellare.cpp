@@ -357,10 +357,11 @@ std::optional<std::size_t> fine_prezzo_coda(const Modelli& re, std::string_view 
 }
 
 // The row's fields: the line that ends in a unit and a price past a column gap gives them (the
-// block's `riga_prezzo`), with the figures after the price; else the first unit and price
-// written anywhere (what follows them on their line is dropped, but for a labour figure marked
-// "%" or "€"); every other text is the description, lines joined by a blank.
-RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
+// block's `riga_prezzo`), with the figures after the price; else, in a list that does not print
+// its prices in a column (`prezzi_in_colonna`), the first unit and price written anywhere (what
+// follows them on their line is dropped, but for a labour figure marked "%" or "€"); every other
+// text is the description, lines joined by a blank.
+RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, bool prezzi_in_colonna) {
     RigaPdf out;
     out.numero = b.numero;
     out.capitolo = b.capitolo;
@@ -387,7 +388,9 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
             dopo.remove_prefix(q->end);
         }
     }
-    for (std::size_t i = 0; i < b.righe.size() && !dove; ++i) {
+    // A list that prints its units and prices in columns of their own has none inside a text
+    // ("spessore (EN 1849-1) m 0,55;").
+    for (std::size_t i = 0; i < b.righe.size() && !dove && !prezzi_in_colonna; ++i) {
         const std::string_view riga = b.righe[i];
         const auto m = regex_search(re.unita_prezzo, riga);
         if (!m) continue;
@@ -664,6 +667,19 @@ std::optional<std::size_t> colonna_delle_unita(const Modelli& re, std::string_vi
     return colonna;
 }
 
+// Whether the list prints its prices past a gap at the end of their lines, as a column of their
+// own: a few lines do, and four times as many as those with a unit and a price inside their text.
+bool prezzi_in_colonna(const Modelli& re, std::string_view text) {
+    std::size_t in_colonna = 0, nel_testo = 0;
+    per_ogni_riga(text, [&](std::string_view line) {
+        if (regex_search(re.coda, line))
+            ++in_colonna;
+        else if (regex_search(re.unita_prezzo, line))
+            ++nel_testo;
+    });
+    return in_colonna >= kUnitaInColonna && in_colonna >= 4 * nel_testo;
+}
+
 // Whether the list's codes are words of letters and digits without separators ("E01001a"), on
 // a few rows of their own: then such a word opens a row as a code with separators does.
 bool codici_senza_separatori(const Modelli& re, std::string_view text) {
@@ -778,6 +794,7 @@ class LetturaTabellare {
           rientrato_(testo_rientrato(re, text)),
           unita_(unita_della_lista(re, text)),
           colonna_unita_(colonna_delle_unita(re, text)),
+          prezzi_in_colonna_(prezzi_in_colonna(re, text)),
           codici_interi_(codici_senza_separatori(re, text)),
           colonna_testi_(colonna_dei_testi(re, text)) {}
 
@@ -861,6 +878,7 @@ class LetturaTabellare {
     const bool rientrato_;
     const std::unordered_set<std::string> unita_;     // the units printed in their column
     const std::optional<std::size_t> colonna_unita_;  // where they are printed
+    const bool prezzi_in_colonna_;                    // `prezzi_in_colonna`
     const bool codici_interi_;                        // codes without separators are the list's
     // The last row read was a title in capitals: a text below it opens the rows' texts.
     bool dopo_titolo_ = false;
@@ -899,7 +917,7 @@ void LetturaTabellare::chiudi() {
     if (!aperto_) return;
     piede_.riga(*aperto_);
     if (aperto_->unita_dal_testo) unita_dal_testo.conta(aperto_->righe[*aperto_->riga_prezzo]);
-    righe_.push_back(riga_del_blocco(re_, std::move(*aperto_)));
+    righe_.push_back(riga_del_blocco(re_, std::move(*aperto_), prezzi_in_colonna_));
     aperto_.reset();
 }
 
