@@ -1068,9 +1068,11 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
     const bool a_sinistra =
         s.capo_pagina && apre && rientrato_ && !minuscola && s.colonna + kScartoColonna < *apre;
     const bool saltato = apre && (s.etichetta || s.dopo_voce) && livello_saltato(codice);
-    // Where no code heads another, the codes cannot tell whose it is: it is a row of the list,
-    // which the assembly reads as a sheet's row without a code (the end of the item above when
-    // that item stops mid-sentence, else the heading of the items below).
+    // A text the layout sets on rows of its own. Where no code heads another, the codes cannot
+    // tell whose it is: it is a row of the list, which the assembly reads as a sheet's row
+    // without a code (the end of the item above when that item stops mid-sentence, else the
+    // heading of the items below); elsewhere, kept with the item above, it is told to the check
+    // as that item's end (`incollata_da`).
     const bool a_se = s.etichetta || s.dopo_voce;
     if (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato ||
         (a_se && codici_muti_)) {
@@ -1528,9 +1530,9 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     risolvi_sospesa(std::nullopt);
     if (!aperto_) {
-        // In a list of codes without separators, its titles and the texts under them head the
-        // rows below, from the first: a title names a part, a text after it opens the rows'
-        // texts.
+        // In a list of codes without separators, or of codes that do not nest, its titles and
+        // the texts under them head the rows below, from the first: a title names a part, a text
+        // after it opens the rows' texts.
         if ((codici_interi_ || codici_muti_) && (titolo || dopo_titolo_)) {
             a_parte(t, colonna, numero_);
             dopo_titolo_ = titolo;
@@ -1605,7 +1607,8 @@ void LetturaTabellare::riga(std::string_view line) {
         sospesa_ = Sospesa{std::string(t), colonna, numero_, false, true};
         return;
     }
-    if (!sinistra && !stessa_cella() && (riga_a_capo(b, t) || (b.riga_prezzo && riga_nuova()))) {
+    // A row of its own may start where the page sets it, left of the row above's text.
+    if (!stessa_cella() && ((!sinistra && riga_a_capo(b, t)) || (b.riga_prezzo && riga_nuova()))) {
         sospesa_ = Sospesa{std::string(t), colonna, numero_, false, false, true};
         return;
     }
