@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_test_support.h"
+#include "import_pdf/righe_pdf.h"
+#include "import_pdf/testo_pdf.h"
 
 namespace {
 
@@ -85,6 +88,34 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
                 ADD_FAILURE() << "item " << i << "\n  read:    " << lette[i]
                               << "\n  written: " << scritte[i];
         EXPECT_EQ(diverse, 0u);
+    }
+}
+
+// The place of every line a printed list's page gives is known, and the lines of a page stand one
+// below the other in the text's order.
+TEST(ListiniStampati, EachPrintedLineHasItsPlaceOnThePage) {
+    for (const char* nome : {"verticale", "orizzontale", "browser", "regione", "sequenziali"}) {
+        SCOPED_TRACE(nome);
+        const auto letto = extract_pdf_text_posti(kCartellaStampati + nome + ".pdf");
+        ASSERT_TRUE(letto);
+        std::vector<std::string_view> righe;
+        per_ogni_riga(letto->testo, [&](std::string_view r) { righe.push_back(r); });
+        ASSERT_EQ(letto->posti.size(), righe.size());
+        std::size_t scritte = 0, poste = 0;
+        std::optional<double> sopra;
+        for (std::size_t i = 0; i < righe.size(); ++i) {
+            if (righe[i] == "\f") sopra.reset();
+            if (righe[i].find_first_not_of(" \f") == std::string_view::npos) continue;
+            ++scritte;
+            const std::optional<PostoRiga>& p = letto->posti[i];
+            if (!p) continue;
+            ++poste;
+            if (sopra) {
+                EXPECT_GT(p->fondo, *sopra) << righe[i];
+            }
+            sopra = p->fondo;
+        }
+        EXPECT_EQ(poste, scritte);
     }
 }
 
