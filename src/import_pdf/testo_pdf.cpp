@@ -110,6 +110,9 @@ Result<TestoPdf> estrai(const std::filesystem::path& path, bool posti) {
         for (const poppler::text_box& box : page->text_list()) {
             const poppler::byte_array w = box.text().to_utf8();
             const poppler::rectf r = box.bbox();
+            // A box no page could hold tells no place.
+            if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.height()))
+                continue;
             parole.push_back({senza_spazi(std::string_view(w.data(), w.size())), r.x(), r.y(),
                               r.y() + r.height()});
         }
