@@ -66,6 +66,7 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
         x.impronta = std::hash<std::string_view>{}(testo);
     }
     x.testo_proprio = voce_di_testo_proprio(testo);
+    x.a_parte = r.a_parte && !r.codice;
     righe_.push_back(std::move(x));
 }
 
@@ -232,6 +233,12 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 }
                 case RuoloFonte::coda: {
                     if (v.chiave.empty() || sotto[i] == nessuna || continuazione(i)) break;
+                    // Printed apart and not going on with the item's text: the heading of the
+                    // items below, whatever the codes say.
+                    if (righe_[i].a_parte) {
+                        coda = true;
+                        break;
+                    }
                     const Riga& n = righe_[sotto[i]];
                     const std::string padre = padre_di(n.chiave);
                     if (n.prezzata && !padre.empty() && !chiavi.contains(padre) &&

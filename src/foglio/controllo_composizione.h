@@ -15,7 +15,9 @@
 // theirs, and, where the codes give the row no group, the items with a price and a text of
 // their own (not starting mid-sentence) that took it after the variants of another article; (3)
 // "intestazioneInCoda" the items that end with the text of a row heading a level that no row names,
-// below which the next items stand and they do not; (4) "capitoloArticolo" the items whose chapter
+// below which the next items stand and they do not, or with the text of a row printed apart
+// (`RigaStruttura::a_parte`) that does not go on with theirs (`continua_riga_sopra`): a heading
+// glued at their end; (4) "capitoloArticolo" the items whose chapter
 // is an article's text: a row's text ending as a sentence that announces what follows (":", ",",
 // ";") or mid-sentence, or one over items of which half or more have texts starting
 // mid-sentence (`inizia_a_meta_frase`), lacking the start the row gave the chapter, unless the
@@ -46,6 +48,9 @@ struct RigaStruttura {
     std::optional<std::string> codice;
     bool prezzata = false;
     std::string testo{};  // its text (a title's when it has only that)
+    // Without a code, printed on rows of its own that the reading joined to the item above only
+    // because the codes around it did not tell it apart (a printed list's).
+    bool a_parte = false;
 };
 
 // An item as the check sees it: its code and chapter, and the rows without a code it took text
@@ -81,6 +86,7 @@ class ControlloComposizione {
         bool titolo = false;         // without a code, written as a title (`titolo_di_gruppo`)
         bool testo_proprio = false;  // a description of its own (`voce_di_testo_proprio`)
         std::size_t impronta = 0;    // without a code, its whole text's hash
+        bool a_parte = false;        // `RigaStruttura::a_parte`
     };
     struct Voce {
         std::size_t ordine = 0;

@@ -1502,6 +1502,10 @@ bool intestazione_costo(std::string_view intestazione) {
     return parole_costo(testo_intestazione(intestazione));
 }
 
+bool intestazione_altra_quota(std::string_view intestazione) {
+    return altra_quota_del_prezzo(testo_intestazione(intestazione));
+}
+
 std::optional<bool> mdo_intestata_importo(std::string_view intestazione) {
     const std::string h = testo_intestazione(intestazione);
     const bool percento = h.find('%') != std::string::npos || h.find("perc") != std::string::npos ||

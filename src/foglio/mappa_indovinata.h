@@ -102,6 +102,11 @@ bool intestazione_manodopera(std::string_view intestazione);
 // S. G.", "senza spese generali e utili", "Totale parziale" (in any case, accents or not).
 bool intestazione_costo(std::string_view intestazione);
 
+// Whether a header names a share of the price other than the labour, and neither the price nor
+// the labour outright: "Oneri sicurezza (€)", "di cui sicurezza", "Incidenza materiali %" (in any
+// case, accents or not).
+bool intestazione_altra_quota(std::string_view intestazione);
+
 // What a labour column's header says its figures are: amounts (true: "€", "euro", "importo",
 // "costo", "valore") or shares (false: "%", "perc", "inc"); none when it says neither or both.
 std::optional<bool> mdo_intestata_importo(std::string_view intestazione);

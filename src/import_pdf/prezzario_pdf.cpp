@@ -74,11 +74,16 @@ Result<PdfTemplate> deserialize_pdf_template(const Json& value) {
 }
 
 Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTemplate layout) {
-    const std::string text = TRY(extract_pdf_text(path));
+    // Only the table's template reads where the lines stand, to tell a row's own lines from the
+    // next row's.
+    const TestoPdf letto = layout == PdfTemplate::Tabellare
+                               ? TRY(extract_pdf_text_posti(path))
+                               : TestoPdf{TRY(extract_pdf_text(path)), {}};
+    const std::string& text = letto.testo;
     LetturaPdf out;
     switch (layout) {
         case PdfTemplate::Tabellare:
-            out.voci = TRY(parse_pdf_tabellare(text, &out.non_letti, &out.segnali));
+            out.voci = TRY(parse_pdf_tabellare(text, &out.non_letti, &out.segnali, &letto.posti));
             break;
         case PdfTemplate::Descrittivo:
             out.voci = TRY(parse_pdf_descrittivo(text, &out.non_letti));

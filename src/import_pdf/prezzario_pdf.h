@@ -22,6 +22,7 @@
 #include "core/json.h"
 #include "db/records_prezzari.h"
 #include "foglio/anteprima_import.h"
+#include "import_pdf/testo_pdf.h"
 
 enum class PdfTemplate { Tabellare, Descrittivo, Cratere };
 
@@ -63,9 +64,12 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // three times is taken as the unit); the rest of its lines, joined by one blank (none after a
 // hyphen glued to its word), is its text. Of the amounts after the price, the table's header names
 // the labour (a safety cost may stand between) and, when it names two prices by year, the later
-// one is the price (a header wrapped over lines, its cells at the top or the foot of their row,
-// is read with its lines' pieces joined column by column, and the labour is the figure of the
-// first priced row that its words stand over, however few blanks part the header's cells);
+// one is the price; an amount it names as another share of the price than the labour ("di cui
+// sicurezza (€)") is never the price, though printed before it (a header wrapped over lines, its
+// cells at the top, the middle or the foot of their row, is read with its lines' pieces joined
+// column by column, and the price and the labour are the figures of the first priced row that
+// their words stand over, a word over the first figure that ends past its start, however few
+// blanks part the header's cells);
 // without a header, a lone amount or the only one marked "%" is the labour.
 // The labour figure is a share, or an amount made the share of the price
 // (`quota_mdo_da_importo`) when it is marked in currency, or, unmarked, when the table's header
@@ -82,8 +86,11 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // sentence under an item with its price, or under a heading in capitals, where the line above
 // had room for their first word, are held with the lines below them until a code comes: when
 // that code names a level no row named, under another than the row above ("1.01.1.b", an
-// article's text, "1.01.2.a"), they are the text of that level's items; else they go on with
-// the row above (when they end announcing the rows below, ":", that is counted). The rows are then
+// article's text, "1.01.2.a"), they are the text of that level's items; in a list where no code
+// heads another, they are a row of their own, read as a sheet's row without a code is (the end of
+// the item above when its text stops mid-sentence, else the heading of the items below, up to the
+// next heading of its kind); else they go on with the row above (when they end announcing the
+// rows below, ":", that is counted). The rows are then
 // read as a hierarchical list (`ComposizioneVoci`), the labels and titles as rows without a code,
 // the chapter levels those its headings write in capitals.
 //
@@ -119,11 +126,20 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // (units read from a text's last word), "pdfVarianti" (variants coded under their article),
 // "pdfAnnuncioInCoda" (items ending with a text of lines of their own that announces the rows
 // below, kept with them where no code tells otherwise), and the signs of the check of every
-// composed text against the codes
-// (`ControlloComposizione`), as a sheet's reading gives them.
+// composed text against the codes (`ControlloComposizione`), as a sheet's reading gives them,
+// with each text held as a row of its own and kept with the item above held as that item's end
+// (`RigaStruttura::a_parte`).
+// `posti`, when given, holds where each line of `text` stands on its page
+// (`extract_pdf_text_posti`): where the steps from line to line show a cell's spacing and, often,
+// one more than an eighth larger between rows, a line spaced as the cell's own lines goes on with
+// the row above, whatever its words (a number alone too), and a line with the rows' room under an
+// item with its price is a row of its own: a title in capitals names the chapter (the text under it
+// heads the items below, as before the first code of a list whose codes do not nest), any other
+// text is held as the lines that open a sentence are.
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     std::string_view text, CodiciNonLetti* non_letti = nullptr,
-    std::vector<SegnaleImport>* segnali = nullptr);
+    std::vector<SegnaleImport>* segnali = nullptr,
+    const std::vector<std::optional<PostoRiga>>* posti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
                                                          CodiciNonLetti* non_letti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,6 +56,9 @@ struct Blocco {
     // Its code fills its cell (its text one blank after it) and every line below it so far
     // began with the rest of a code wrapped inside the cell.
     bool codice_pieno = false;
+    // The first of its lines that the layout set on rows of their own, joined to it only because
+    // the code after them did not tell them apart.
+    std::optional<std::size_t> incollata_da;
 };
 
 // How the labour figure after a price is marked.
@@ -70,6 +74,8 @@ struct FiguraMdo {
 // amount is told over the whole list.
 struct RigaPdf {
     RigaLetta r;
+    // The end of its text that the layout set on rows of its own (`Blocco::incollata_da`).
+    std::string incollato;
     std::size_t numero = 0;
     bool capitolo = false;
     // The figures printed after the price, in order (the safety cost, the labour...), and the
@@ -351,10 +357,11 @@ std::optional<std::size_t> fine_prezzo_coda(const Modelli& re, std::string_view 
 }
 
 // The row's fields: the line that ends in a unit and a price past a column gap gives them (the
-// block's `riga_prezzo`), with the figures after the price; else the first unit and price
-// written anywhere (what follows them on their line is dropped, but for a labour figure marked
-// "%" or "€"); every other text is the description, lines joined by a blank.
-RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
+// block's `riga_prezzo`), with the figures after the price; else, in a list that does not print
+// its prices in a column (`prezzi_in_colonna`), the first unit and price written anywhere (what
+// follows them on their line is dropped, but for a labour figure marked "%" or "€"); every other
+// text is the description, lines joined by a blank.
+RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, bool prezzi_in_colonna) {
     RigaPdf out;
     out.numero = b.numero;
     out.capitolo = b.capitolo;
@@ -381,7 +388,9 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
             dopo.remove_prefix(q->end);
         }
     }
-    for (std::size_t i = 0; i < b.righe.size() && !dove; ++i) {
+    // A list that prints its units and prices in columns of their own has none inside a text
+    // ("spessore (EN 1849-1) m 0,55;").
+    for (std::size_t i = 0; i < b.righe.size() && !dove && !prezzi_in_colonna; ++i) {
         const std::string_view riga = b.righe[i];
         const auto m = regex_search(re.unita_prezzo, riga);
         if (!m) continue;
@@ -395,6 +404,9 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b) {
             if (f.segno != SegnoMdo::nessuno) out.figure.push_back(f);
         }
     }
+    if (b.incollata_da)
+        for (std::size_t i = *b.incollata_da; i < b.righe.size(); ++i)
+            accoda_parole(out.incollato, b.righe[i]);
     for (std::size_t i = 0; i < b.righe.size(); ++i) {
         std::string_view parte = b.righe[i];
         if (dove && i == *dove) parte = parte.substr(0, taglio);
@@ -655,6 +667,19 @@ std::optional<std::size_t> colonna_delle_unita(const Modelli& re, std::string_vi
     return colonna;
 }
 
+// Whether the list prints its prices past a gap at the end of their lines, as a column of their
+// own: a few lines do, and four times as many as those with a unit and a price inside their text.
+bool prezzi_in_colonna(const Modelli& re, std::string_view text) {
+    std::size_t in_colonna = 0, nel_testo = 0;
+    per_ogni_riga(text, [&](std::string_view line) {
+        if (regex_search(re.coda, line))
+            ++in_colonna;
+        else if (regex_search(re.unita_prezzo, line))
+            ++nel_testo;
+    });
+    return in_colonna >= kUnitaInColonna && in_colonna >= 4 * nel_testo;
+}
+
 // Whether the list's codes are words of letters and digits without separators ("E01001a"), on
 // a few rows of their own: then such a word opens a row as a code with separators does.
 bool codici_senza_separatori(const Modelli& re, std::string_view text) {
@@ -666,6 +691,42 @@ bool codici_senza_separatori(const Modelli& re, std::string_view text) {
             ++righe;
     });
     return righe >= kUnitaInColonna;
+}
+
+// How much further down a line must stand than a cell's own next line to open another row, and
+// how little to be one of the cell's: a row's cell leaves some room above and below its text.
+constexpr double kSaltoRiga = 1.12;
+constexpr double kSaltoCella = 1.06;
+
+// The room from one line's foot to the next within a cell, where the list leaves more between its
+// rows than between a cell's lines: of the steps from each line to the next on a page, the
+// smallest that a tenth of them (and a few) stay within `kSaltoCella` of, when a tenth of them
+// (and a few) are more than `kSaltoRiga` times it and less than twice it. None otherwise: the
+// list spaces its rows as its lines, or its lines' places are not known.
+std::optional<double> interlinea_delle_celle(const std::vector<std::optional<PostoRiga>>* posti) {
+    if (!posti) return std::nullopt;
+    std::vector<double> passi;
+    std::optional<double> sopra;
+    for (const std::optional<PostoRiga>& p : *posti) {
+        if (!p) {
+            sopra.reset();
+            continue;
+        }
+        if (sopra && p->fondo > *sopra) passi.push_back(p->fondo - *sopra);
+        sopra = p->fondo;
+    }
+    std::ranges::sort(passi);
+    const std::size_t bastano = std::max<std::size_t>(5, passi.size() / 10);
+    const auto fra = [&](double da, double a) {
+        return static_cast<std::size_t>(std::ranges::upper_bound(passi, a) -
+                                        std::ranges::lower_bound(passi, da));
+    };
+    for (const double passo : passi) {
+        if (fra(passo, passo * kSaltoCella) < bastano) continue;
+        if (fra(passo * kSaltoRiga, passo * 2) < bastano) return std::nullopt;
+        return passo;
+    }
+    return std::nullopt;
 }
 
 // Where the last priced rows of more than one line printed their price: at their foot, or with
@@ -718,14 +779,22 @@ class LarghezzaTesto {
 // The walk over the text, line by line.
 class LetturaTabellare {
   public:
-    LetturaTabellare(const Modelli& re, std::string_view text)
+    // `codici_muti`: the list's codes say nothing of nesting (no code heads another), so that a
+    // text the layout sets on rows of its own under an item is handed on as a row of its own,
+    // for the assembly to tell whether it ends that item or heads the items below.
+    LetturaTabellare(const Modelli& re, std::string_view text, bool codici_muti = false,
+                     const std::vector<std::optional<PostoRiga>>* posti = nullptr)
         : re_(re),
+          codici_muti_(codici_muti),
+          posti_(posti),
+          interlinea_(interlinea_delle_celle(posti)),
           // The pages' running heads and feet: a line that stands at the same place among the
           // first or the last lines of two pages or more, compared word by word.
           margini_(margini_delle_pagine(text)),
           rientrato_(testo_rientrato(re, text)),
           unita_(unita_della_lista(re, text)),
           colonna_unita_(colonna_delle_unita(re, text)),
+          prezzi_in_colonna_(prezzi_in_colonna(re, text)),
           codici_interi_(codici_senza_separatori(re, text)),
           colonna_testi_(colonna_dei_testi(re, text)) {}
 
@@ -735,6 +804,9 @@ class LetturaTabellare {
 
     // Whether the list's codes are words without separators ("E01001a").
     bool codici_interi() const { return codici_interi_; }
+    // How many texts set on rows of their own went on with the item above because a code after
+    // them seemed to tell so: a reading with `codici_muti` may hand them on apart.
+    std::size_t incollate() const { return incollate_; }
     CodiciNonLetti persi;
     // What the reading cannot vouch for: lines of a text that begin with a number shaped like a
     // code, a number alone kept in a text, units read from the end of a text, variants coded
@@ -777,6 +849,12 @@ class LetturaTabellare {
     void risolvi_sospesa(std::optional<std::size_t> apre, std::string_view codice = {});
     bool livello_saltato(std::string_view codice) const;
     bool riga_a_capo(const Blocco& b, std::string_view t) const;
+    // The line being read stands below the line above as another row does, or as a cell's own
+    // next line: told only where the list spaces its rows apart (`interlinea_`).
+    bool riga_nuova() const { return interlinea_ && salto_ && *salto_ > *interlinea_ * kSaltoRiga; }
+    bool stessa_cella() const {
+        return interlinea_ && salto_ && *salto_ > 0 && *salto_ < *interlinea_ * kSaltoCella;
+    }
     bool in_colonna(std::size_t colonna) const;
     bool etichetta_dopo(const Blocco& b, std::string_view t) const;
     void leggi_intestazione(std::string_view t);
@@ -789,10 +867,18 @@ class LetturaTabellare {
     void giunta(std::string_view sopra, std::string_view testo);
 
     const Modelli& re_;
+    const bool codici_muti_;
+    // Where each line stands on its page, when known, and the room between a cell's own lines
+    // where the list leaves more between its rows.
+    const std::vector<std::optional<PostoRiga>>* posti_;
+    const std::optional<double> interlinea_;
+    std::optional<double> fondo_sopra_;  // the foot of the page's last line read
+    std::optional<double> salto_;        // from that line's foot to the line's being read
     const Margini margini_;
     const bool rientrato_;
     const std::unordered_set<std::string> unita_;     // the units printed in their column
     const std::optional<std::size_t> colonna_unita_;  // where they are printed
+    const bool prezzi_in_colonna_;                    // `prezzi_in_colonna`
     const bool codici_interi_;                        // codes without separators are the list's
     // The last row read was a title in capitals: a text below it opens the rows' texts.
     bool dopo_titolo_ = false;
@@ -823,6 +909,7 @@ class LetturaTabellare {
     std::optional<std::string> giunta_attesa_;
     // Every line of the page so far was a running head, and the next may still be one.
     bool sotto_testata_ = false;
+    std::size_t incollate_ = 0;
     std::size_t numero_ = 0, pagina_ = 0, in_pagina_ = 0;
 };
 
@@ -830,7 +917,7 @@ void LetturaTabellare::chiudi() {
     if (!aperto_) return;
     piede_.riga(*aperto_);
     if (aperto_->unita_dal_testo) unita_dal_testo.conta(aperto_->righe[*aperto_->riga_prezzo]);
-    righe_.push_back(riga_del_blocco(re_, std::move(*aperto_)));
+    righe_.push_back(riga_del_blocco(re_, std::move(*aperto_), prezzi_in_colonna_));
     aperto_.reset();
 }
 
@@ -981,7 +1068,14 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
     const bool a_sinistra =
         s.capo_pagina && apre && rientrato_ && !minuscola && s.colonna + kScartoColonna < *apre;
     const bool saltato = apre && (s.etichetta || s.dopo_voce) && livello_saltato(codice);
-    if (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato) {
+    // A text the layout sets on rows of its own. Where no code heads another, the codes cannot
+    // tell whose it is: it is a row of the list, which the assembly reads as a sheet's row
+    // without a code (the end of the item above when that item stops mid-sentence, else the
+    // heading of the items below); elsewhere, kept with the item above, it is told to the check
+    // as that item's end (`incollata_da`).
+    const bool a_se = s.etichetta || s.dopo_voce;
+    if (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato ||
+        (a_se && codici_muti_)) {
         a_parte(s.testo, s.colonna, s.numero);
         for (const auto& [testo, colonna] : s.seguito) {
             if (aperto_)
@@ -999,6 +1093,8 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
         b.colonna_testo = s.colonna;
         b.colonna_riga = s.colonna > rientro ? s.colonna - rientro : 0;
     }
+    incollate_ += a_se;
+    if (a_se && !b.incollata_da) b.incollata_da = b.righe.size();
     accoda(s.testo, s.colonna);
     for (const auto& [testo, colonna] : s.seguito) accoda(testo, colonna);
     // A text that opens on a line of its own and announces the rows below ends no item: the
@@ -1039,7 +1135,10 @@ bool LetturaTabellare::riga_a_capo(const Blocco& b, std::string_view t) const {
 // it, left out). Both are read as a sheet's rows without a code.
 void LetturaTabellare::a_parte(std::string_view t, std::size_t colonna, std::size_t numero) {
     apri_etichetta(t, colonna, numero);
-    if (scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t)) chiudi();
+    if (scritto_in_maiuscole(t) && !ha_prezzo_pdf(re_, t)) {
+        chiudi();
+        dopo_titolo_ = true;
+    }
 }
 
 // A line that starts past the start of the open row's text continues that text, whatever word
@@ -1143,6 +1242,9 @@ void LetturaTabellare::leggi_intestazione(std::string_view t) {
     if (righe_.empty() && !aperto_) {
         if (sopra_.size() == kRigheIntestazione) sopra_.erase(sopra_.begin());
         sopra_.emplace_back(riga_intera_);
+        // Its lines below one that named enough are kept all the same: the first row tells
+        // which of its words stand over which figure.
+        if (intestazione_letta_) return;
         if (sopra_.size() >= 2) {
             const std::vector<std::string> impilate = celle_impilate(sopra_);
             leggi_celle_intestazione(
@@ -1150,13 +1252,15 @@ void LetturaTabellare::leggi_intestazione(std::string_view t) {
             if (intestazione_letta_) return;
         }
     }
-    leggi_celle_intestazione(celle(t), false);
+    if (!intestazione_letta_) leggi_celle_intestazione(celle(t), false);
 }
 
 // The header read by where its words stand over the first row's unit, price and figures: each
-// word right of the row's text belongs to the nearest of them. A header printed with one blank
-// between its cells ("U.M. Prezzo di cui Incidenza") names the labour's figure so, which its cells
-// cannot tell apart. Nothing is changed when no figure stands under the labour's words.
+// word right of the row's text belongs to the first of them that ends past the word's start. A
+// header printed with one blank between its cells ("U.M. Prezzo di cui Incidenza") names the
+// labour's figure so, which its cells cannot tell apart, and a row's first amount under a share
+// of the price other than the labour ("di cui sicurezza (€)") is no price when a later one stands
+// under the price's words. Nothing is changed when no figure stands under the labour's words.
 bool LetturaTabellare::intestazione_sopra_cifre(std::string_view line) {
     const auto m = regex_search(re_.coda, line);
     if (!m || !m->groups[0] || !m->groups[2]) return false;
@@ -1186,19 +1290,23 @@ bool LetturaTabellare::intestazione_sopra_cifre(std::string_view line) {
     for (const std::string& riga : sopra_)
         for (const ParolaStampata& p : parole_stampate(riga)) {
             if (p.da < testo) continue;
-            const std::size_t centro = p.da + p.a;  // twice the centre, as below
-            std::size_t vicina = 0, distanza = SIZE_MAX;
-            for (std::size_t i = 0; i < colonne.size(); ++i) {
-                const std::size_t c = colonne[i].first + colonne[i].second;
-                const std::size_t d = c > centro ? c - centro : centro - c;
-                if (d < distanza) {
-                    distanza = d;
-                    vicina = i;
-                }
-            }
+            // A header's words start at their cell's left, a figure ends at its right: a word
+            // stands over the first figure that ends past its start.
+            std::size_t vicina = 0;
+            while (vicina + 1 < colonne.size() && colonne[vicina].second <= p.da) ++vicina;
             if (!nomi[vicina].empty()) nomi[vicina] += ' ';
             nomi[vicina] += p.testo;
         }
+    // The row's first amount under words that name another share of the price ("di cui
+    // sicurezza (€)"), a later one under the price's: the list's price is that later one, the
+    // amounts before it no figures of the row.
+    if (intestazione_altra_quota(nomi[prima_cifra]) && !intestazione_manodopera(nomi[prima_cifra]))
+        for (std::size_t i = prima_cifra + 1; i < nomi.size(); ++i)
+            if (intestazione_prezzo(nomi[i]) && !intestazione_altra_quota(nomi[i]) &&
+                !intestazione_manodopera(nomi[i])) {
+                prezzo_dopo_ = i - prima_cifra;
+                break;
+            }
     for (std::size_t i = prima_cifra + 1; i < nomi.size(); ++i)
         if (intestazione_manodopera(nomi[i]) && !intestazione_prezzo(nomi[i])) {
             // Counted after the list's price, which the header may put past last year's.
@@ -1215,15 +1323,20 @@ bool LetturaTabellare::intestazione_sopra_cifre(std::string_view line) {
 void LetturaTabellare::leggi_celle_intestazione(const std::vector<std::string_view>& c,
                                                 bool intera) {
     if (c.size() < 3) return;
-    // The cells that name the price: the first stands over the first amount of a row; of two or
-    // more, the list's price is under the latest year ("Prezzo 2023" over "Prezzo 2022").
+    // The cells that name an amount: the first stands over the first amount of a row; of those
+    // that name the price, the list's price is the first, or the one under the latest year
+    // ("Prezzo 2023" over "Prezzo 2022"); one that names another share of the price ("di cui
+    // sicurezza (€)") is never the price, wherever it stands.
     std::optional<std::size_t> primo, prezzo, mdo;
     int anno = 0;
     for (std::size_t i = 0; i < c.size(); ++i) {
         if (!mdo && intestazione_manodopera(c[i])) {
             mdo = i;
+        } else if (!mdo && intestazione_altra_quota(c[i])) {
+            if (!primo) primo = i;
         } else if (!mdo && intestazione_prezzo(c[i])) {
-            if (!primo) primo = prezzo = i;
+            if (!primo) primo = i;
+            if (!prezzo) prezzo = i;
             const int a = anno_intestato(c[i]);
             if (a > anno) {
                 anno = a;
@@ -1231,6 +1344,7 @@ void LetturaTabellare::leggi_celle_intestazione(const std::vector<std::string_vi
             }
         }
     }
+    if (!prezzo) primo.reset();
     if (!mdo && (!primo || prezzo == primo)) return;
     if (intera && !(mdo && primo)) return;
     intestazione_letta_ = true;
@@ -1302,6 +1416,7 @@ void LetturaTabellare::riga(std::string_view line) {
     if (line == "\f") {
         ++pagina_;
         in_pagina_ = 0;
+        fondo_sopra_.reset();
         sotto_testata_ = false;
         if (aperto_) aperto_->pagina_nuova = true;
         return;
@@ -1314,14 +1429,21 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     const std::size_t posto = in_pagina_++;
     riga_intera_ = line;
-    if (!intestazione_letta_) leggi_intestazione(t);
+    salto_.reset();
+    if (posti_ && numero_ <= posti_->size()) {
+        const std::optional<PostoRiga>& p = (*posti_)[numero_ - 1];
+        if (p && fondo_sopra_) salto_ = p->fondo - *fondo_sopra_;
+        fondo_sopra_ = p ? std::optional(p->fondo) : std::nullopt;
+    }
+    if (!intestazione_letta_ || (righe_.empty() && !aperto_)) leggi_intestazione(t);
     const auto colonna = static_cast<std::size_t>(t.data() - line.data());
     // A number alone in the text's column, inside a page, is the end of a text cut there, not a
     // page's number.
-    const bool numero_nel_testo = aperto_ && !in_colonna(colonna) &&
-                                  !margini_.estrema(pagina_, posto) &&
-                                  t.find_first_not_of("0123456789") == std::string_view::npos &&
-                                  !margini_.numero_di_pagina(pagina_, t);
+    const bool numero_nel_testo =
+        aperto_ && (!in_colonna(colonna) || (aperto_->codice.empty() && stessa_cella())) &&
+        !margini_.estrema(pagina_, posto) &&
+        t.find_first_not_of("0123456789") == std::string_view::npos &&
+        !margini_.numero_di_pagina(pagina_, t);
     if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
         margini_.ripetuta(pagina_, posto, t, sotto_testata_) ||
         piede_con_pagina(pagina_, posto, t)) {
@@ -1398,8 +1520,9 @@ void LetturaTabellare::riga(std::string_view line) {
     // A line below a held one, in its column and without a price: the same text, until a code
     // tells whose it is (a page's first line is told by the line below it, unless it may open a
     // text of its own).
-    if (sospesa_ && (!sospesa_->capo_pagina || sospesa_->dopo_voce) && !titolo &&
-        !ha_prezzo_pdf(re_, t) && sospesa_->seguito.size() + 1 < kRigheSospesa &&
+    if (sospesa_ && (!sospesa_->capo_pagina || sospesa_->dopo_voce) &&
+        (!titolo || stessa_cella()) && !riga_nuova() && !ha_prezzo_pdf(re_, t) &&
+        sospesa_->seguito.size() + 1 < kRigheSospesa &&
         colonna + kScartoColonna >= sospesa_->colonna &&
         colonna <= sospesa_->colonna + kScartoColonna) {
         sospesa_->seguito.emplace_back(std::string(t), colonna);
@@ -1407,10 +1530,10 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     risolvi_sospesa(std::nullopt);
     if (!aperto_) {
-        // In a list of codes without separators, its titles and the texts under them head the
-        // rows below, from the first: a title names a part, a text after it opens the rows'
-        // texts.
-        if (codici_interi_ && (titolo || dopo_titolo_)) {
+        // In a list of codes without separators, or of codes that do not nest, its titles and
+        // the texts under them head the rows below, from the first: a title names a part, a text
+        // after it opens the rows' texts.
+        if ((codici_interi_ || codici_muti_) && (titolo || dopo_titolo_)) {
             a_parte(t, colonna, numero_);
             dopo_titolo_ = titolo;
         }
@@ -1446,16 +1569,16 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     b.pagina_nuova = false;
     if (b.codice.empty()) {
-        // A title after a label; else the label's next line.
-        if (titolo)
+        // A title after a label, or a row of its own; else the label's next line.
+        if ((titolo && !stessa_cella()) || riga_nuova())
             a_parte(t, colonna, numero_);
         else
             accoda(t, colonna);
         return;
     }
-    // A title left of the text after a priced row opens a part of the list, not a line of the
-    // row.
-    if (titolo && b.riga_prezzo && sinistra) {
+    // A title left of the text after a priced row, or on a row of its own, opens a part of the
+    // list, not a line of the row.
+    if (titolo && b.riga_prezzo && (sinistra || riga_nuova())) {
         a_parte(t, colonna, numero_);
         return;
     }
@@ -1479,11 +1602,13 @@ void LetturaTabellare::riga(std::string_view line) {
         a_parte(t, colonna, numero_);
         return;
     }
-    if (!sinistra && etichetta_dopo(b, t)) {
+    // A line spaced as the cell's own lines goes on with them, whatever its words.
+    if (!sinistra && !stessa_cella() && etichetta_dopo(b, t)) {
         sospesa_ = Sospesa{std::string(t), colonna, numero_, false, true};
         return;
     }
-    if (!sinistra && riga_a_capo(b, t)) {
+    // A row of its own may start where the page sets it, left of the row above's text.
+    if (!stessa_cella() && ((!sinistra && riga_a_capo(b, t)) || (b.riga_prezzo && riga_nuova()))) {
         sospesa_ = Sospesa{std::string(t), colonna, numero_, false, false, true};
         return;
     }
@@ -1542,6 +1667,19 @@ std::vector<RigaPdf> LetturaTabellare::fine() && {
     return std::move(righe_);
 }
 
+// Whether some code of the rows heads a later one ("1.01" over "1.01.2").
+bool codici_annidati(const std::vector<RigaPdf>& righe) {
+    std::unordered_set<std::string> chiavi;
+    for (const RigaPdf& r : righe) {
+        if (!r.r.codice) continue;
+        std::string chiave = chiave_codice(*r.r.codice);
+        for (const std::string_view capo : prefissi_codice(chiave))
+            if (chiavi.contains(std::string(capo))) return true;
+        chiavi.insert(std::move(chiave));
+    }
+    return false;
+}
+
 // How many lines of a page must hold a second row beside the first for the page to be two lists
 // side by side.
 constexpr std::size_t kRigheAffiancate = 3;
@@ -1578,12 +1716,15 @@ std::vector<std::size_t> pagine_affiancate(const Modelli& re, std::string_view t
 
 }  // namespace
 
-Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
-                                                       CodiciNonLetti* non_letti,
-                                                       std::vector<SegnaleImport>* segnali) {
+Result<std::vector<VoceImportata>> parse_pdf_tabellare(
+    std::string_view text, CodiciNonLetti* non_letti, std::vector<SegnaleImport>* segnali,
+    const std::vector<std::optional<PostoRiga>>* posti) {
     const Modelli re = TRY(compila());
     const PagineInColonne colonne = pagine_in_colonne(text);
-    if (!colonne.pagine.empty()) text = colonne.testo;
+    if (!colonne.pagine.empty()) {
+        text = colonne.testo;
+        posti = nullptr;  // the lines are no longer the extractor's
+    }
     if (const std::vector<std::size_t> affiancate = pagine_affiancate(re, text);
         !affiancate.empty()) {
         std::string pagine;
@@ -1596,15 +1737,26 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
             pagine +
             "): nessuna voce è importata; importa il listino da un foglio di calcolo o da un CSV"));
     }
-    LetturaTabellare lettura(re, text);
-    per_ogni_riga(text, [&](std::string_view line) { lettura.riga(line); });
+    const auto leggi = [&](LetturaTabellare& l) {
+        per_ogni_riga(text, [&](std::string_view line) { l.riga(line); });
+        return std::move(l).fine();
+    };
+    LetturaTabellare prima(re, text, false, posti);
+    std::vector<RigaPdf> righe = leggi(prima);
+    // Read again where no code heads another and some text set apart went on with an item only
+    // because a code followed it: the assembly tells those texts' place as a sheet's rows.
+    std::optional<LetturaTabellare> seconda;
+    if (prima.incollate() > 0 && !codici_annidati(righe)) {
+        seconda.emplace(re, text, true, posti);
+        righe = leggi(*seconda);
+    }
+    LetturaTabellare& lettura = seconda ? *seconda : prima;
     if (lettura.celle_centrate())
         return fail(AppError::other(
             "lettura PDF: elenco con le celle centrate in verticale (il codice e il prezzo a metà "
             "delle righe della voce): le voci non si possono separare; importa il listino da un "
             "foglio di calcolo o da un CSV"));
     CodiciNonLetti persi = std::move(lettura.persi);
-    std::vector<RigaPdf> righe = std::move(lettura).fine();
     if (segnali) {
         const auto aggiungi = [&](std::string_view chiave, CodiciNonLetti&& c) {
             if (c.conteggio > 0)
@@ -1620,18 +1772,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
         aggiungi("pdfAnnuncioInCoda", std::move(lettura.annunci_in_coda));
     }
 
-    // Whether some code heads a later one ("1.01" over "1.01.2").
-    bool annidati = false;
-    {
-        std::unordered_set<std::string> chiavi;
-        for (const RigaPdf& r : righe) {
-            if (!r.r.codice) continue;
-            std::string chiave = chiave_codice(*r.r.codice);
-            for (const std::string_view capo : prefissi_codice(chiave))
-                annidati = annidati || chiavi.contains(std::string(capo));
-            chiavi.insert(std::move(chiave));
-        }
-    }
+    const bool annidati = codici_annidati(righe);
     ColumnMapping m;
     m.col_codice = 0;
     // Every composed text held against the codes, apart from the rules that composed it, as a
@@ -1645,15 +1786,25 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(std::string_view text,
     };
     std::size_t ordine = 0;
     // The row handed to the composition, and to the check, in order.
+    // A text the layout set on rows of its own and the codes joined to the item above goes to
+    // the check as a row of its own that the item ends with.
     const auto consegna = [&](RigaPdf& x, const std::function<void(RigaLetta &&)>& riga) {
         x.r.ordine = ordine++;
+        std::string_view proprio = x.r.descrizione;
+        if (!x.incollato.empty() && proprio.ends_with(x.incollato))
+            proprio = trim_white_space(proprio.substr(0, proprio.size() - x.incollato.size()));
         controllo.riga(
             {x.r.ordine, x.r.codice, ha_prezzo(x.r),
-             x.r.descrizione.empty() ? x.r.titolo.value_or(std::string()) : x.r.descrizione});
+             proprio.empty() ? x.r.titolo.value_or(std::string()) : std::string(proprio)});
+        if (!x.incollato.empty()) {
+            controllo.riga({ordine, std::nullopt, false, x.incollato, true});
+            x.r.fonti.push_back({ordine++, RuoloFonte::coda});
+        }
         riga(std::move(x.r));
     };
-    if (!annidati && lettura.codici_interi()) {
-        // Codes without separators that do not nest: the rows are read as a sheet of rows is,
+    if (!annidati && (lettura.codici_interi() || seconda)) {
+        // Codes without separators that do not nest, or codes that do not nest with texts set
+        // apart between the items: the rows are read as a sheet of rows is,
         // its titles in capitals naming the chapter, a text alone heading the coded items below
         // it, a variant written whole under its article ("E01001a" under "E01001") taking the
         // article's text.

@@ -1,6 +1,7 @@
 // The text of a PDF file as the price-list templates read it.
 //
-// Owns: `extract_pdf_text` and its two bounds.
+// Owns: `extract_pdf_text`, `extract_pdf_text_posti`, `PostoRiga`, `TestoPdf` and the two
+// bounds.
 // Guarantees: (1) the file is read through the one bounded reader of outside files, at most
 // 256 MiB, before the PDF library sees a byte; (2) the text is at most 64 MiB, counted while the
 // pages are extracted, so a small file that expands to a huge text is refused, not held;
@@ -11,7 +12,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/app_error.h"
 
@@ -23,3 +26,22 @@ inline constexpr std::size_t kLimiteTestoPdf = 64ull * 1024 * 1024;
 // what went wrong: "file non riconosciuto come PDF", "documento protetto da password",
 // "pagina N illeggibile", "il testo supera 64 MiB").
 Result<std::string> extract_pdf_text(const std::filesystem::path& path);
+
+// Where a printed line stands on its page, in points from the page's top: the foot of its words'
+// boxes, and the height of the tallest.
+struct PostoRiga {
+    double fondo = 0.0;
+    double altezza = 0.0;
+};
+
+// The text of `extract_pdf_text` and, for each of its lines as `per_ogni_riga` splits them, where
+// the line stands on its page: told only when the page's words, gathered into lines by their
+// height on the page, give exactly that line's characters; none for a blank line, a page's form
+// feed, or a line the page's words give otherwise.
+struct TestoPdf {
+    std::string testo;
+    std::vector<std::optional<PostoRiga>> posti;
+};
+
+// `extract_pdf_text` with the lines' places; the same failures and bounds.
+Result<TestoPdf> extract_pdf_text_posti(const std::filesystem::path& path);

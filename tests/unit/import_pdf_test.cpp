@@ -440,8 +440,8 @@ TEST(PdfTabellare, NamesWhatItCannotVouchFor) {
           "1.01.4.a1|Tubo in acciaio diametro 3/8\"|m|12|0|SONDAGGI GEOGNOSTICI|Tubo in "
           "acciaio|ok"},
          {{"pdfVarianti", 3}}},
-        {"an article's text on lines of its own after an item, which no code tells to head the "
-         "items below",
+        {"an article's text on lines of its own after an item, in a list whose codes say nothing "
+         "of nesting: the heading of the items below",
          "Codice    Descrizione                                          U.M.      Prezzo\n"
          "01.001    Scavo di sbancamento eseguito con mezzi meccanici      m\u00b3        8,63\n"
          "          in terreni di qualsiasi natura.\n"
@@ -450,11 +450,28 @@ TEST(PdfTabellare, NamesWhatItCannotVouchFor) {
          "01.002    spessore una testa                                     m\u00b2       40,00\n"
          "01.003    Intonaco civile per interni con malta bastarda         m\u00b2       18,40\n",
          {"01.001|Scavo di sbancamento eseguito con mezzi meccanici in terreni di qualsiasi "
-          "natura. Muratura in mattoni pieni e malta bastarda per opere in elevazione:|m\u00b3|8."
-          "63|0|-|-|ok",
-          "01.002|spessore una testa|m\u00b2|40|0|-|-|ok",
+          "natura.|m\u00b3|8.63|0|-|-|ok",
+          "01.002|Muratura in mattoni pieni e malta bastarda per opere in elevazione: spessore "
+          "una testa|m\u00b2|40|0|-|-|ok",
           "01.003|Intonaco civile per interni con malta bastarda|m\u00b2|18.4|0|-|-|ok"},
-         {{"pdfAnnuncioInCoda", 1}}},
+         {}},
+        {"the same under a chapter's code that heads them: kept with the item above, where the "
+         "codes do not tell it apart, and counted as a heading glued at its end",
+         "Codice    Descrizione                                          U.M.      Prezzo\n"
+         "01        SCAVI E MURATURE\n"
+         "01.001    Scavo di sbancamento eseguito con mezzi meccanici      m\u00b3        8,63\n"
+         "          in terreni di qualsiasi natura.\n"
+         "          Muratura in mattoni pieni e malta bastarda per\n"
+         "          opere in elevazione:\n"
+         "01.002    spessore una testa                                     m\u00b2       40,00\n"
+         "01.003    Intonaco civile per interni con malta bastarda         m\u00b2       18,40\n",
+         {"01.001|Scavo di sbancamento eseguito con mezzi meccanici in terreni di qualsiasi "
+          "natura. Muratura in mattoni pieni e malta bastarda per opere in elevazione:|m\u00b3|8."
+          "63|0|SCAVI E MURATURE|-|ok",
+          "01.002|spessore una testa|m\u00b2|40|0|SCAVI E MURATURE|-|ok",
+          "01.003|Intonaco civile per interni con malta bastarda|m\u00b2|18.4|0|SCAVI E "
+          "MURATURE|-|ok"},
+         {{"pdfAnnuncioInCoda", 1}, {"intestazioneInCoda", 1}}},
     };
     for (const auto& c : casi) {
         std::vector<SegnaleImport> segnali;

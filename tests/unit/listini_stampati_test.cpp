@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_test_support.h"
+#include "import_pdf/righe_pdf.h"
+#include "import_pdf/testo_pdf.h"
 
 namespace {
 
@@ -53,15 +56,17 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 }
 
 // Portrait and landscape, running heads and feet, a header wrapped over three lines (its cells at
-// the top or at the foot of their row), the safety
-// and labour columns, codes wrapped inside their cell, units one blank after a full first line,
+// the top, the middle or the foot of their row), the safety and labour columns (the safety's left
+// of the price's too), codes wrapped inside their cell, units one blank after a full first line,
 // texts of up to ten lines and lines led by a number ("305/2011", "9/10", "1.600", "10240-A1"),
 // the region's articles on rows without a code above their variants, and articles' texts on rows
-// without a code between items whose codes have points ("1.01.1.b", a text, "1.01.2.a"): every
-// item as written.
+// without a code between items whose codes have points ("1.01.1.b", a text, "1.01.2.a"), and,
+// in a list whose codes say nothing of nesting ("A.003", a text, "A.004"), articles' texts on rows
+// of their own above their variants beside items whose own text goes on, without a code, on the
+// rows under them, also over a hundred pages of three thousand items: every item as written.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
-    for (const char* nome :
-         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "regione", "puntati"}) {
+    for (const char* nome : {"verticale", "orizzontale", "intestazione_in_basso", "browser",
+                             "sicurezza_prima", "regione", "puntati", "sequenziali", "grande"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
@@ -83,6 +88,34 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
                 ADD_FAILURE() << "item " << i << "\n  read:    " << lette[i]
                               << "\n  written: " << scritte[i];
         EXPECT_EQ(diverse, 0u);
+    }
+}
+
+// The place of every line a printed list's page gives is known, and the lines of a page stand one
+// below the other in the text's order.
+TEST(ListiniStampati, EachPrintedLineHasItsPlaceOnThePage) {
+    for (const char* nome : {"verticale", "orizzontale", "browser", "regione", "sequenziali"}) {
+        SCOPED_TRACE(nome);
+        const auto letto = extract_pdf_text_posti(kCartellaStampati + nome + ".pdf");
+        ASSERT_TRUE(letto);
+        std::vector<std::string_view> righe;
+        per_ogni_riga(letto->testo, [&](std::string_view r) { righe.push_back(r); });
+        ASSERT_EQ(letto->posti.size(), righe.size());
+        std::size_t scritte = 0, poste = 0;
+        std::optional<double> sopra;
+        for (std::size_t i = 0; i < righe.size(); ++i) {
+            if (righe[i] == "\f") sopra.reset();
+            if (righe[i].find_first_not_of(" \f") == std::string_view::npos) continue;
+            ++scritte;
+            const std::optional<PostoRiga>& p = letto->posti[i];
+            if (!p) continue;
+            ++poste;
+            if (sopra) {
+                EXPECT_GT(p->fondo, *sopra) << righe[i];
+            }
+            sopra = p->fondo;
+        }
+        EXPECT_EQ(poste, scritte);
     }
 }
 
