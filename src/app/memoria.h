@@ -19,7 +19,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
+#include <thread>
 
 struct Db;
 
@@ -47,3 +50,37 @@ struct MemoriaRestituita {
 // clock within the second, else a read of /proc/self/statm and a try of the database's lock, when
 // there is nothing to give.
 void restituisci_memoria_dopo(std::size_t bytes, MemoriaRestituita& memoria, Db* db);
+
+// A front's memory return on a thread of its own. The thread that sent an answer (a worker of the
+// browser front, about to read its connection's next request, or the window's main thread) goes
+// back to its work at once: the return, a few milliseconds to a few hundred after large work,
+// waits for no request and keeps none waiting. One return runs at a time, however many
+// connections answer meanwhile; a wish made while one runs is served after it, with the largest
+// answer asked.
+class RestituzioneMemoria {
+  public:
+    RestituzioneMemoria();
+    // Lets a return under way end, then joins the thread.
+    ~RestituzioneMemoria();
+    RestituzioneMemoria(const RestituzioneMemoria&) = delete;
+    RestituzioneMemoria& operator=(const RestituzioneMemoria&) = delete;
+
+    // `restituisci_memoria_dopo(bytes, memoria, db)` on the thread of the returns. Within a second
+    // of the last return, after an answer under 16 MiB, costs the caller a read of the clock and
+    // wakes no one. `db` must outlive this object.
+    void dopo_risposta(std::size_t bytes, Db* db);
+
+    const MemoriaRestituita& memoria() const { return memoria_; }
+
+  private:
+    void lavora();
+
+    MemoriaRestituita memoria_;
+    std::mutex mutex_;
+    std::condition_variable sveglia_;
+    bool chiesta_ = false;
+    bool ferma_ = false;
+    std::size_t bytes_ = 0;
+    Db* db_ = nullptr;
+    std::thread thread_;  // declared last: started once the rest is made
+};
