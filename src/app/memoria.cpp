@@ -64,11 +64,14 @@ long long anonima_propria() {
     return anonima < 0 ? -1 : anonima - cache_delle_pagine();
 }
 
-// Soon after the last time, only a large answer is worth a look: the counts are left for a later
-// answer.
-bool da_guardare(std::size_t bytes, const MemoriaRestituita& memoria) {
+// A large answer is always worth a look. While work in batches runs beside the commands, it gives
+// back at its end: the growth and the pages written are left to it (and counted again after it).
+// Soon after the last time, nothing else is worth a look: the counts are left for a later answer.
+bool da_guardare(std::size_t bytes, const MemoriaRestituita& memoria, const Db* db) {
+    if (bytes >= kRispostaGrande) return true;
+    if (db != nullptr && db->lavori_a_lotti.load() > 0) return false;
     const long long ultima = memoria.ultima_ns.load();
-    return bytes >= kRispostaGrande || ultima == 0 ||
+    return ultima == 0 ||
            adesso_ns() - ultima >=
                std::chrono::duration_cast<std::chrono::nanoseconds>(kIntervalloMinimo).count();
 }
@@ -81,7 +84,7 @@ void limita_arene_heap() {
 
 void restituisci_memoria_dopo(std::size_t bytes, MemoriaRestituita& memoria, Db* db) {
     const bool risposta_grande = bytes >= kRispostaGrande;
-    if (!da_guardare(bytes, memoria)) return;
+    if (!da_guardare(bytes, memoria, db)) return;
     const long long ora = anonima_propria();
     const long long base = memoria.anonima_di_base.load();
     bool grande = risposta_grande || (ora >= 0 && ora >= base + kCrescitaGrande);
@@ -126,7 +129,7 @@ RestituzioneMemoria::~RestituzioneMemoria() {
 }
 
 void RestituzioneMemoria::dopo_risposta(std::size_t bytes, Db* db) {
-    if (!da_guardare(bytes, memoria_)) return;
+    if (!da_guardare(bytes, memoria_, db)) return;
     {
         std::lock_guard guard(mutex_);
         bytes_ = chiesta_ ? std::max(bytes_, bytes) : bytes;
