@@ -10,6 +10,7 @@
 #include "db/ordering.h"
 #include "db/ordine_codici.h"
 #include "db/readers.h"
+#include "db/statement_cache.h"
 #include "db/uuid.h"
 #include "foglio/anteprima_import.h"
 #include "ipc/args.h"
@@ -79,30 +80,32 @@ Result<std::vector<VocePrezzo>> voci_ordinate_per_intero(sqlite3* conn,
 // still being placed, whose first items are placed below that bound: `db::prime_voci_poste`) only
 // the items placed below it, and none at all when they are fewer than `limit`: the page reaches
 // past the bound.
+// Its two statements are kept prepared between pages (`statements`): preparing them costs about
+// as much as reading a page.
 Result<std::optional<std::vector<VocePrezzo>>> voci_dall_indice(
-    sqlite3* conn, const std::string& prezzario_id, std::int64_t limit,
-    const std::optional<std::string>& fino_a) {
+    sqlite3* conn, db::StatementCache& statements, const std::string& prezzario_id,
+    std::int64_t limit, const std::optional<std::string>& fino_a) {
     const std::string select = std::string(db::VOCE_PREZZO_SELECT) +
                                " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id\n";
     std::vector<VocePrezzo> voci;
     voci.reserve(static_cast<std::size_t>(limit));
     {
-        db::Statement senza_codice = TRY(db::Statement::prepare(
+        db::CachedStatement senza_codice = TRY(statements.prepare(
             conn,
             select + "WHERE v.prezzario_id=?1 AND v.codice IS NULL ORDER BY v.rowid LIMIT ?2"));
-        db::Rows rows = TRY(db::bind_two_params(senza_codice, prezzario_id, limit));
+        db::Rows rows = TRY(db::bind_two_params(*senza_codice, prezzario_id, limit));
         TRY(db::collect_rows_into(rows, voci, db::read_voce_prezzo));
     }
     if (const auto mancanti = limit - static_cast<std::int64_t>(voci.size()); mancanti > 0) {
-        db::Statement poste = TRY(db::Statement::prepare(
+        db::CachedStatement poste = TRY(statements.prepare(
             conn, select + "WHERE v.prezzario_id=?1 AND " +
                       (fino_a ? "v.codice_ord < ?3" : "v.codice_ord IS NOT NULL") +
                       " ORDER BY v.codice_ord LIMIT ?2"));
-        poste.bind(1, prezzario_id).bind(2, mancanti);
-        if (fino_a && sqlite3_bind_blob64(poste.get(), 3, fino_a->data(), fino_a->size(),
+        poste->bind(1, prezzario_id).bind(2, mancanti);
+        if (fino_a && sqlite3_bind_blob64(poste->get(), 3, fino_a->data(), fino_a->size(),
                                           SQLITE_TRANSIENT) != SQLITE_OK)
             return fail(db::last_error(conn));
-        db::Rows rows(poste);
+        db::Rows rows(*poste);
         TRY(db::collect_rows_into(rows, voci, db::read_voce_prezzo));
     }
     if (fino_a && static_cast<std::int64_t>(voci.size()) < limit) return std::nullopt;
@@ -126,7 +129,8 @@ Result<JsonOut> cmd_list_voci(CommandContext& ctx) {
             complete && !*complete)
             if (const auto fino_a = db::prime_voci_poste(lock.conn(), prezzario_id);
                 fino_a && *fino_a)
-                voci = TRY(voci_dall_indice(lock.conn(), prezzario_id, limit, *fino_a));
+                voci = TRY(
+                    voci_dall_indice(lock.conn(), lock.statements(), prezzario_id, limit, *fino_a));
         if (!voci) {
             bool in_ordine = false;
             if (auto placed =
@@ -135,7 +139,8 @@ Result<JsonOut> cmd_list_voci(CommandContext& ctx) {
                 in_ordine = complete && *complete;
             }
             if (in_ordine)
-                voci = TRY(voci_dall_indice(lock.conn(), prezzario_id, limit, std::nullopt));
+                voci = TRY(voci_dall_indice(lock.conn(), lock.statements(), prezzario_id, limit,
+                                            std::nullopt));
             else
                 file = db::file_del_database(lock);
         }
