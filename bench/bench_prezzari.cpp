@@ -183,7 +183,8 @@ void BM_list_voci_ordine_codici_300000(benchmark::State& state) {
     if (comandi.empty()) return;
     std::sort(comandi.begin(), comandi.end());
     std::sort(piani.begin(), piani.end());
-    const double piano = piani.front(), ordine = leggi("ORDER BY v.codice_ord");
+    const double piano = piani.front(),
+                 ordine = leggi("AND v.codice_ord IS NOT NULL ORDER BY v.codice_ord");
     state.counters["piano_ms"] = piano;
     state.counters["ordine_ms"] = ordine;
     state.counters["ordinato_prima_ms"] = leggi("ORDER BY v.codice COLLATE CODICE");

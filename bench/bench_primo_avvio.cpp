@@ -122,7 +122,9 @@ struct OlderFile {
                           "_ad; DROP TRIGGER IF EXISTS " + t + "_au; DROP TABLE " + t);
         // What the items' order index added is not there yet.
         run_or_die(c,
-                   "DROP TRIGGER voci_ordine_au; DROP INDEX idx_voci_ordine_codice; "
+                   "DROP TRIGGER voci_ordine_au; DROP TRIGGER voci_ordine_prime_ai; "
+                   "DROP TRIGGER voci_ordine_prime_au; DROP TABLE voci_ordine_prime; "
+                   "DROP INDEX idx_voci_ordine_codice; "
                    "DROP INDEX idx_voci_ordine_da_fare; "
                    "ALTER TABLE voci_prezzo DROP COLUMN codice_ord; "
                    "DELETE FROM app_meta WHERE key = 'ordine_codici_version'");

@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -63,6 +64,18 @@ long long anonima_propria() {
     return anonima < 0 ? -1 : anonima - cache_delle_pagine();
 }
 
+// A large answer is always worth a look. While work in batches runs beside the commands, it gives
+// back at its end: the growth and the pages written are left to it (and counted again after it).
+// Soon after the last time, nothing else is worth a look: the counts are left for a later answer.
+bool da_guardare(std::size_t bytes, const MemoriaRestituita& memoria, const Db* db) {
+    if (bytes >= kRispostaGrande) return true;
+    if (db != nullptr && db->lavori_a_lotti.load() > 0) return false;
+    const long long ultima = memoria.ultima_ns.load();
+    return ultima == 0 ||
+           adesso_ns() - ultima >=
+               std::chrono::duration_cast<std::chrono::nanoseconds>(kIntervalloMinimo).count();
+}
+
 }  // namespace
 
 void limita_arene_heap() {
@@ -71,13 +84,7 @@ void limita_arene_heap() {
 
 void restituisci_memoria_dopo(std::size_t bytes, MemoriaRestituita& memoria, Db* db) {
     const bool risposta_grande = bytes >= kRispostaGrande;
-    // Soon after the last time, only a large answer is worth a look: the counts below are left
-    // for the next answer.
-    const long long ultima = memoria.ultima_ns.load();
-    if (!risposta_grande && ultima != 0 &&
-        adesso_ns() - ultima <
-            std::chrono::duration_cast<std::chrono::nanoseconds>(kIntervalloMinimo).count())
-        return;
+    if (!da_guardare(bytes, memoria, db)) return;
     const long long ora = anonima_propria();
     const long long base = memoria.anonima_di_base.load();
     bool grande = risposta_grande || (ora >= 0 && ora >= base + kCrescitaGrande);
@@ -108,4 +115,40 @@ void restituisci_memoria_dopo(std::size_t bytes, MemoriaRestituita& memoria, Db*
     memoria.anonima_di_base.store(anonima_propria());
     memoria.ultima_ns.store(adesso_ns());
     memoria.restituzioni.fetch_add(1);
+}
+
+RestituzioneMemoria::RestituzioneMemoria() : thread_([this] { lavora(); }) {}
+
+RestituzioneMemoria::~RestituzioneMemoria() {
+    {
+        std::lock_guard guard(mutex_);
+        ferma_ = true;
+    }
+    sveglia_.notify_one();
+    thread_.join();
+}
+
+void RestituzioneMemoria::dopo_risposta(std::size_t bytes, Db* db) {
+    if (!da_guardare(bytes, memoria_, db)) return;
+    {
+        std::lock_guard guard(mutex_);
+        bytes_ = chiesta_ ? std::max(bytes_, bytes) : bytes;
+        db_ = db;
+        chiesta_ = true;
+    }
+    sveglia_.notify_one();
+}
+
+void RestituzioneMemoria::lavora() {
+    std::unique_lock guard(mutex_);
+    for (;;) {
+        sveglia_.wait(guard, [this] { return chiesta_ || ferma_; });
+        if (ferma_) return;
+        const std::size_t bytes = bytes_;
+        Db* db = db_;
+        chiesta_ = false;
+        guard.unlock();
+        restituisci_memoria_dopo(bytes, memoria_, db);
+        guard.lock();
+    }
 }

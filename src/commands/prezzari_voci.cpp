@@ -10,6 +10,7 @@
 #include "db/ordering.h"
 #include "db/ordine_codici.h"
 #include "db/readers.h"
+#include "db/statement_cache.h"
 #include "db/uuid.h"
 #include "foglio/anteprima_import.h"
 #include "ipc/args.h"
@@ -52,20 +53,18 @@ constexpr std::int64_t kDaPorreInOrdine = 500;
 
 namespace {
 
-// The first `limit` items of the list in code order, read on `conn`: from the index in code order
-// when `in_ordine`, else sorted whole.
-Result<std::vector<VocePrezzo>> voci_in_ordine(sqlite3* conn, const std::string& prezzario_id,
-                                               std::int64_t limit, bool in_ordine) {
+// The first `limit` items of the list in code order sorted whole, read on `conn`: the codes alone
+// are sorted, from the index that holds them, and only the page's items are read whole (a tenth
+// of the reading of the whole rows).
+Result<std::vector<VocePrezzo>> voci_ordinate_per_intero(sqlite3* conn,
+                                                         const std::string& prezzario_id,
+                                                         std::int64_t limit) {
     const std::string collate = " COLLATE " + std::string(db::kCollazioneCodice);
-    const std::string sql =
-        std::string(db::VOCE_PREZZO_SELECT) +
-        " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id\n" +
-        (in_ordine ? std::string("WHERE v.prezzario_id=?1 ORDER BY v.codice_ord LIMIT ?2")
-                   // The codes alone are sorted, from the index that holds them, and only the
-                   // page's items are read whole: a tenth of the reading of the whole rows.
-                   : "WHERE v.rowid IN (SELECT rowid FROM voci_prezzo INDEXED BY "
-                     "idx_voci_prezzario_codice WHERE prezzario_id=?1 ORDER BY codice" +
-                         collate + " LIMIT ?2) ORDER BY v.codice" + collate);
+    const std::string sql = std::string(db::VOCE_PREZZO_SELECT) +
+                            " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id\n"
+                            "WHERE v.rowid IN (SELECT rowid FROM voci_prezzo INDEXED BY "
+                            "idx_voci_prezzario_codice WHERE prezzario_id=?1 ORDER BY codice" +
+                            collate + " LIMIT ?2) ORDER BY v.codice" + collate;
     db::Statement select = TRY(db::Statement::prepare(conn, sql));
     db::Rows rows = TRY(db::bind_two_params(select, prezzario_id, limit));
     std::vector<VocePrezzo> voci;
@@ -76,44 +75,92 @@ Result<std::vector<VocePrezzo>> voci_in_ordine(sqlite3* conn, const std::string&
     return voci;
 }
 
+// The first `limit` items of the list in code order from the index of places: its items without a
+// code first (their keys are null), by rowid, then the items placed, by key. With `fino_a` (a list
+// still being placed, whose first items are placed below that bound: `db::prime_voci_poste`) only
+// the items placed below it, and none at all when they are fewer than `limit`: the page reaches
+// past the bound.
+// Its two statements are kept prepared between pages (`statements`): preparing them costs about
+// as much as reading a page.
+Result<std::optional<std::vector<VocePrezzo>>> voci_dall_indice(
+    sqlite3* conn, db::StatementCache& statements, const std::string& prezzario_id,
+    std::int64_t limit, const std::optional<std::string>& fino_a) {
+    const std::string select = std::string(db::VOCE_PREZZO_SELECT) +
+                               " FROM voci_prezzo v JOIN prezzari p ON p.id=v.prezzario_id\n";
+    std::vector<VocePrezzo> voci;
+    voci.reserve(static_cast<std::size_t>(limit));
+    {
+        db::CachedStatement senza_codice = TRY(statements.prepare(
+            conn,
+            select + "WHERE v.prezzario_id=?1 AND v.codice IS NULL ORDER BY v.rowid LIMIT ?2"));
+        db::Rows rows = TRY(db::bind_two_params(*senza_codice, prezzario_id, limit));
+        TRY(db::collect_rows_into(rows, voci, db::read_voce_prezzo));
+    }
+    if (const auto mancanti = limit - static_cast<std::int64_t>(voci.size()); mancanti > 0) {
+        db::CachedStatement poste = TRY(statements.prepare(
+            conn, select + "WHERE v.prezzario_id=?1 AND " +
+                      (fino_a ? "v.codice_ord < ?3" : "v.codice_ord IS NOT NULL") +
+                      " ORDER BY v.codice_ord LIMIT ?2"));
+        poste->bind(1, prezzario_id).bind(2, mancanti);
+        if (fino_a && sqlite3_bind_blob64(poste->get(), 3, fino_a->data(), fino_a->size(),
+                                          SQLITE_TRANSIENT) != SQLITE_OK)
+            return fail(db::last_error(conn));
+        db::Rows rows(*poste);
+        TRY(db::collect_rows_into(rows, voci, db::read_voce_prezzo));
+    }
+    if (fino_a && static_cast<std::int64_t>(voci.size()) < limit) return std::nullopt;
+    return voci;
+}
+
 }  // namespace
 
 Result<JsonOut> cmd_list_voci(CommandContext& ctx) {
     const std::string prezzario_id = TRY(arg_text(ctx, "prezzarioId"));
     const std::optional<std::int64_t> asked = TRY(arg_opt_i64(ctx, "limit"));
     const std::int64_t limit = asked ? std::clamp<std::int64_t>(*asked, 1, 5000) : 1000;
-    std::vector<VocePrezzo> voci;
+    std::optional<std::vector<VocePrezzo>> voci;
     std::filesystem::path file;
-    bool in_ordine = false;
     {
         DbLock lock(expect_db(ctx.app));
-        // The index in code order gives the first page at once when every item has its place in
-        // it; the few items changed since are placed first.
-        if (auto placed = db::riempi_chiavi_codice(lock.conn(), prezzario_id, kDaPorreInOrdine)) {
-            const Result<bool> complete = db::chiavi_codice_complete(lock.conn(), prezzario_id);
-            in_ordine = complete && *complete;
+        // The index of places gives the first page at once when every item has its place in it,
+        // or, while an older file's items are being placed, when the page's items are among the
+        // first ones placed at its start; else the few items changed since are placed first.
+        if (const Result<bool> complete = db::chiavi_codice_complete(lock.conn(), prezzario_id);
+            complete && !*complete)
+            if (const auto fino_a = db::prime_voci_poste(lock.conn(), prezzario_id);
+                fino_a && *fino_a)
+                voci = TRY(
+                    voci_dall_indice(lock.conn(), lock.statements(), prezzario_id, limit, *fino_a));
+        if (!voci) {
+            bool in_ordine = false;
+            if (auto placed =
+                    db::riempi_chiavi_codice(lock.conn(), prezzario_id, kDaPorreInOrdine)) {
+                const Result<bool> complete = db::chiavi_codice_complete(lock.conn(), prezzario_id);
+                in_ordine = complete && *complete;
+            }
+            if (in_ordine)
+                voci = TRY(voci_dall_indice(lock.conn(), lock.statements(), prezzario_id, limit,
+                                            std::nullopt));
+            else
+                file = db::file_del_database(lock);
         }
-        if (in_ordine)
-            voci = TRY(voci_in_ordine(lock.conn(), prezzario_id, limit, true));
-        else
-            file = db::file_del_database(lock);
     }
     // A list still being placed (an older file's first minutes) is sorted whole: on a view of the
     // database of its own where the file allows one, so that the sort holds no other command.
-    if (!in_ordine) {
+    if (!voci) {
         std::optional<db::Istantanea> istantanea = TRY(db::apri_istantanea(file));
         if (istantanea) {
-            voci = TRY(voci_in_ordine(istantanea->conn(), prezzario_id, limit, false));
+            voci = TRY(voci_ordinate_per_intero(istantanea->conn(), prezzario_id, limit));
         } else {
             DbLock lock(expect_db(ctx.app));
-            voci = TRY(voci_in_ordine(lock.conn(), prezzario_id, limit, false));
+            voci = TRY(voci_ordinate_per_intero(lock.conn(), prezzario_id, limit));
         }
     }
     return reply_with([&](std::string& out) {
         // An item's object is a few hundred bytes: growing a reply of thousands of them step by
         // step would copy it over and over.
-        out.reserve(voci.size() * 384);
-        append_json_array(out, voci);
+        out.reserve(voci->size() * 384);
+        append_json_array(out, *voci);
     });
 }
 

@@ -30,6 +30,9 @@ struct Db {
     // The units of work waiting for the lock: work done in batches lets them have it before its
     // next batch (`cedi_il_passo`), since the lock itself is not fair.
     std::atomic<int> in_attesa{0};
+    // Work in batches beside the commands under way (the index upkeep): the fronts leave the
+    // return of memory to its end, where it gives back itself (`app/memoria.h`).
+    std::atomic<int> lavori_a_lotti{0};
     db::Connection connection;
     // Declared after the connection: it gives the connection's hook back before the close.
     std::unique_ptr<WalCheckpointer> checkpoints;

@@ -1,5 +1,6 @@
 #include "db/index_upkeep.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/memoria_libera.h"
 #include "db/db.h"
 #include "db/indice_prezzario.h"
 #include "db/ordine_codici.h"
@@ -36,6 +38,11 @@ constexpr auto kTestoTarget = std::chrono::milliseconds(3);
 // The rows copied into a table made apart by one batch hold at most this many bytes: what the
 // batch's commit writes again, a few dozen pages.
 constexpr std::int64_t kCopiaByte = 64 * 1024;
+// A batch of items placed in code order aims at this, its commit included, and takes between
+// these many items.
+constexpr auto kPosaTarget = std::chrono::milliseconds(4);
+constexpr std::int64_t kPosaMinimo = 32;
+constexpr std::int64_t kPosaMassimo = 4096;
 // The merge work of a step stops sooner too: the pages it wrote are written again at its commit.
 constexpr auto kFusioneTarget = std::chrono::milliseconds(4);
 
@@ -101,16 +108,31 @@ void drop_set_aside(Db& db) {
     }
 }
 
-// The list's items without their place in code order placed, in batches bounded by time.
+// The list's items without their place in code order placed, in batches bounded by time, their
+// commit included: a batch's commit writes every page its items changed, a page or more for each
+// item when their places fall all over the index of places, several times the time of placing
+// them. So each batch takes as many items as the batches before it placed in `kPosaTarget`, the
+// commit counted, and its own time bound stays as a guard.
 void place_in_code_order(Db& db, const std::string& id) {
+    std::int64_t per_lotto = kPosaMinimo;
     for (bool more = true; more;) {
         {
             DbLock lock(db);
             more = [&]() -> Result<bool> {
+                const auto start = std::chrono::steady_clock::now();
                 Transaction tx = TRY(Transaction::begin(lock.conn()));
-                const std::int64_t placed = TRY(riempi_chiavi_codice(
-                    lock.conn(), id, std::numeric_limits<std::int64_t>::max(), kTestoTarget));
+                const std::int64_t placed =
+                    TRY(riempi_chiavi_codice(lock.conn(), id, per_lotto, kTestoTarget));
                 TRY(tx.commit());
+                const auto spent = std::chrono::steady_clock::now() - start;
+                if (placed > 0 && spent.count() > 0)
+                    per_lotto = std::clamp<std::int64_t>(
+                        placed *
+                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                kPosaTarget)
+                                .count() /
+                            spent.count(),
+                        kPosaMinimo, kPosaMassimo);
                 return placed > 0;
             }()
                                 .value_or(false);
@@ -224,7 +246,31 @@ void remove_obsolete_item_index(sqlite3* conn) {
                      format_app_error(done.error()).c_str());
 }
 
+namespace {
+
+// Marks the upkeep under way for as long as it lives, and gives back at its end what its batches
+// left in SQLite's page cache and the heap: memory given back while they run would be taken again
+// by the next batch, and each return slows the batch that holds the lock meanwhile (its pages
+// faulted in again, the heap shared with the return), and every command waiting behind it.
+struct LavoroALotti {
+    Db& db;
+    explicit LavoroALotti(Db& d) : db(d) { db.lavori_a_lotti.fetch_add(1); }
+    ~LavoroALotti() {
+        {
+            DbLock lock(db);
+            (void)sqlite3_db_release_memory(lock.conn());
+        }
+        (void)restituisci_memoria_libera();
+        db.lavori_a_lotti.fetch_sub(1);
+    }
+    LavoroALotti(const LavoroALotti&) = delete;
+    LavoroALotti& operator=(const LavoroALotti&) = delete;
+};
+
+}  // namespace
+
 void run_index_upkeep(Db& db) {
+    const LavoroALotti lavoro(db);
     std::vector<std::string> ids;
     {
         DbLock lock(db);

@@ -8,8 +8,11 @@
 // their segments, and per batch of items placed in code order (each bounded by its time, for a
 // few milliseconds, never meant to pass 50 ms), once for the removal, and once per step of
 // emptying the tables set aside (the ones replaced, dropped in steps: `db/tabelle_da_togliere.h`),
-// so commands interleave with the work; (2) nothing it meets reaches
-// the user: failures are written to standard error or dropped, as the price-list index Part says.
+// so commands interleave with the work (a batch of items placed in code order is sized so that its
+// commit, which writes a page or more for each item, fits in its time too); (2) nothing it meets
+// reaches the user: failures are written to standard error or dropped; (3) while it runs, the
+// fronts give no memory back (`Db::lavori_a_lotti`): it empties the page cache and gives the heap's
+// free memory back itself, once, at its end.
 #pragma once
 
 #include <sqlite3.h>

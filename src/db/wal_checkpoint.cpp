@@ -1,5 +1,9 @@
 #include "db/wal_checkpoint.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -12,6 +16,15 @@ namespace {
 
 // SQLite's own threshold of automatic checkpoints, in pages of the log.
 constexpr int kPagesBeforeCheckpoint = 1000;
+// The least time between two checkpoints. Work in batches beside the commands commits every few
+// milliseconds and keeps the log above the threshold (a log is begun again only when a commit
+// finds it wholly copied): each commit would then start a checkpoint, each with its syncs of the
+// file, one after the other on a processor of its own, and the batches' writes and the commands'
+// reads would wait behind the syncs. Ten a second copy the same pages in larger runs.
+constexpr auto kPausaMinima = std::chrono::milliseconds(100);
+// The checkpoints' thread yields the processor to the commands' threads: it holds nothing they
+// wait for, and the log it copies stays readable meanwhile.
+constexpr int kPrioritaRidotta = 10;
 
 bool in_wal_mode(sqlite3* conn) {
     auto stmt = db::Statement::prepare(conn, "PRAGMA journal_mode");
@@ -50,6 +63,8 @@ int on_commit(void* arg, sqlite3* /*conn*/, const char* /*database*/, int pages)
 }
 
 void checkpoint_loop(WalCheckpointer::State& state) {
+    // Only advice to the system: a refusal leaves the thread as it was.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPrioritaRidotta);
     for (;;) {
         {
             std::unique_lock guard(state.mutex);
@@ -64,6 +79,8 @@ void checkpoint_loop(WalCheckpointer::State& state) {
         if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
             std::fprintf(stderr, "checkpoint del registro non riuscito: %s\n",
                          sqlite3_errmsg(state.own.get()));
+        std::unique_lock guard(state.mutex);
+        state.wake.wait_for(guard, kPausaMinima, [&] { return state.stop; });
     }
 }
 

@@ -14,7 +14,8 @@
 // checkpoint and its commits only signal; (3) its connection is used on its thread alone, and
 // reads nothing of the data; (4) it must be destroyed before the shared connection closes (it
 // takes its hook back from it), with no command running; the shared connection's close then
-// makes the last checkpoint as SQLite always does.
+// makes the last checkpoint as SQLite always does; (5) at most ten checkpoints a second, on a
+// thread that yields the processor to the commands' threads.
 #pragma once
 
 #include <sqlite3.h>

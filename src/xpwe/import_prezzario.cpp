@@ -1,9 +1,8 @@
 #include "xpwe/import_prezzario.h"
 
-#include <malloc.h>
-
 #include <memory>
 
+#include "core/memoria_libera.h"
 #include "db/prezzari_store.h"
 #include "db/sqlite.h"
 #include "db/transaction.h"
@@ -164,9 +163,9 @@ Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesy
     // The reader's tables, freed, go back to the system before the list is made again as the
     // store takes it, and the file's items before the store runs: a large list is held at most
     // twice at any time, never three times.
-    (void)malloc_trim(0);
+    (void)restituisci_memoria_libera();
     std::vector<VoceImportata> items = map_voci_xpwe_prezzario(std::move(doc.voci));
-    (void)malloc_trim(0);
+    (void)restituisci_memoria_libera();
     const bool avanzamento = progresso != nullptr && progresso->attivo && progresso->invia;
     const std::uint64_t totale = items.size();
 
@@ -224,7 +223,7 @@ Result<EsitoImportPrezzarioXpwe> insert_prezzario_xpwe(Db& db, const std::filesy
     // are built, which take memory of their own.
     std::vector<VoceImportata>().swap(items);
     std::vector<std::shared_ptr<const XpweAnalisi>>().swap(analisi_lette);
-    (void)malloc_trim(0);
+    (void)restituisci_memoria_libera();
     esito.prezzario = TRY(db::finish_insert_prezzario(conn, prezzario_id));
     esito.avvisi = std::move(doc.avvisi);
     return esito;

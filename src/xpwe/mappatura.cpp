@@ -1,12 +1,11 @@
 #include "xpwe/mappatura.h"
 
-#include <malloc.h>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include "core/memoria_libera.h"
 #include "formula/formula.h"
 #include "importi/importi.h"
 #include "text/white_space.h"
@@ -542,7 +541,7 @@ std::vector<XpweVoce> voci_computo(MappaturaXpwe& m) {
     for (std::size_t i = 0; !m.righe.empty(); m.righe.pop_front(), ++i) {
         // The blocks of rows read, freed as the rows are made, stay with the allocator until
         // they are handed back: without that, the two lists would be held whole together.
-        if (i > 0 && i % kPassoRestituzione == 0) (void)malloc_trim(0);
+        if (i > 0 && i % kPassoRestituzione == 0) (void)restituisci_memoria_libera();
         RigaLetta& riga = m.righe.front();
         const AltroRiga* extra = nullptr;
         if (altro != m.altro_righe.cend() && altro->first == i) extra = &(altro++)->second;

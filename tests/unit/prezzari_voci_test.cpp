@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "command_test_support.h"
+#include "db/db.h"
 #include "db/index_upkeep.h"
+#include "db/ordering.h"
 #include "db/ordine_codici.h"
 
 namespace {
@@ -161,6 +165,79 @@ TEST(PrezzariVoci, ListInCodeOrderFollowsChangesAndOlderFiles) {
         EXPECT_EQ(db::riempi_chiavi_codice(lock.conn(), f.lib, INT64_MAX).value(), 0);
     }
     EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE codice_ord IS NULL"), 0);
+}
+
+// An older file's list at start: its first items get their places before the rest, and the pages
+// within them come from the index, in the true code order, while the others wait; a page beyond
+// them, or any item added or recoded meanwhile, goes back to the whole sort, with the same order.
+TEST(PrezzariVoci, FirstPagesOfAListBeingPlacedKeepTheCodeOrder) {
+    VociFixture f;
+    f.b.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<2999) "
+        "INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) SELECT 'z'||i, '" +
+        f.lib +
+        "', CASE WHEN i % 1000 = 7 THEN NULL ELSE ((i * 7919) % 97) || '.' || "
+        "((i * 104729) % 31) || '.' || i END, 'd' FROM n");
+    // What the order must be: the items without a code, then the codes as codes.
+    auto expected = [&](std::size_t n) {
+        std::vector<std::string> all;
+        for (long long i = 0; i < 3000; ++i)
+            all.push_back(f.b.query_text("SELECT coalesce(codice, '-') FROM voci_prezzo WHERE "
+                                         "id='z" +
+                                         std::to_string(i) + "'")
+                              .value_or("?"));
+        std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+            if ((a == "-") != (b == "-")) return a == "-";
+            return db::compare_codici(a, b) < 0;
+        });
+        all.resize(n);
+        return all;
+    };
+    auto codes = [&](int limit) {
+        std::vector<std::string> out;
+        for (const Json& v :
+             f.b.ok_json("list_voci", Json{{"prezzarioId", f.lib}, {"limit", limit}}.dump()))
+            out.push_back(v["codice"].is_null() ? "-" : v["codice"].get<std::string>());
+        return out;
+    };
+    auto placed = [&] {
+        return f.b.query_int("SELECT count(*) FROM voci_prezzo WHERE codice_ord IS NOT NULL");
+    };
+    auto start = [&] {
+        // As an older file comes: no item placed; then what the start does.
+        f.b.exec("UPDATE voci_prezzo SET codice_ord = NULL");
+        EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_ordine_prime"), 0);
+        DbLock lock(*f.b.app.db);
+        db::poni_prime_voci(lock.conn(), 100);
+    };
+
+    start();
+    EXPECT_EQ(placed(), 100);
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_ordine_prime"), 1);
+    // Within the first ones: from the index, nothing more placed.
+    EXPECT_EQ(codes(60), expected(60));
+    EXPECT_EQ(placed(), 100);
+    // Beyond them: sorted whole, the same order.
+    EXPECT_EQ(codes(300), expected(300));
+
+    // An item added with a code before all others, as another program writes it: the bound goes.
+    start();
+    f.b.exec("INSERT INTO voci_prezzo (id, prezzario_id, codice, descrizione) VALUES ('a', '" +
+             f.lib + "', '0.0', 'd')");
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_ordine_prime"), 0);
+    EXPECT_EQ(codes(5), (std::vector<std::string>{"-", "-", "-", "0.0", expected(4)[3]}));
+    f.b.exec("DELETE FROM voci_prezzo WHERE id = 'a'");
+
+    // An item recoded before all others through the command: the bound goes too.
+    start();
+    const std::string last = expected(3000).back();
+    const std::string id =
+        f.b.query_text("SELECT id FROM voci_prezzo WHERE codice = '" + last + "'").value();
+    f.b.ok("update_voce",
+           Json{{"id", id}, {"input", {{"codice", "0.0"}, {"descrizione", "d"}}}}.dump());
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM voci_ordine_prime"), 0);
+    EXPECT_EQ(codes(4)[3], "0.0");
+    EXPECT_EQ(codes(60), expected(60));
 }
 
 TEST(PrezzariVoci, ListClampsTheLimitAndSortsCodesAsCodes) {

@@ -62,7 +62,7 @@ Reply make_reply(DesktopState* state, JSCValue* message, WebKitScriptMessageRepl
                 g_object_unref(context);
                 const std::size_t sent = envelope.size();
                 std::string().swap(envelope);
-                restituisci_memoria_dopo(sent, state->memoria, state->app->db.get());
+                state->memoria.dopo_risposta(sent, state->app->db.get());
             });
         });
     };

@@ -26,7 +26,7 @@ struct DesktopState {
     GtkAccelGroup* accelerators = nullptr;
     WebKitWebView* view = nullptr;
     MenuHandlers menu_handlers;
-    MemoriaRestituita memoria;  // when the answers last gave free heap back
+    RestituzioneMemoria memoria;  // the answers' free heap given back, on a thread of its own
     bool fullscreen = false;
     bool running = true;
     // Closing: asked, the page saving what it holds back, then the window destroyed.

@@ -442,7 +442,7 @@ struct HttpFront {
     bool emitting = false;  // `app.emit_event` is this front's: cleared when it stops
     // The workers of the library's server, where whole requests are answered.
     std::atomic<httplib::TaskQueue*> workers{nullptr};
-    MemoriaRestituita memoria;  // when the answers last gave free heap back
+    RestituzioneMemoria memoria;  // the answers' free heap given back, on a thread of its own
     HeadWaiter waiter{[this](std::unique_ptr<Connection> conn) {
         httplib::TaskQueue* queue = workers.load();
         if (!queue) return;  // not serving: `conn` closes here
@@ -722,7 +722,7 @@ Served serve_requests(HttpFront& front, Connection& conn) {
         const bool written = conn.write_all(response_head(res, close, sent) + res.body);
         res = Response{};
         parsed.reset();
-        restituisci_memoria_dopo(sent, front.memoria, front.app.db.get());
+        front.memoria.dopo_risposta(sent, front.app.db.get());
         if (!written || close) return Served::Closed;
     }
 }
