@@ -836,6 +836,8 @@ class LetturaTabellare {
         // heading in capitals (`riga_a_capo`): the text of the items below when their code names
         // a level no row did.
         bool dopo_voce = false;
+        // The list spaces it from the line above as its rows are spaced (`riga_nuova`).
+        bool riga_propria = false;
         // The lines below it in its column, while no code has come: with it they are one text.
         std::vector<std::pair<std::string, std::size_t>> seguito{};
     };
@@ -848,6 +850,7 @@ class LetturaTabellare {
     void accoda(std::string_view t, std::size_t colonna);
     void risolvi_sospesa(std::optional<std::size_t> apre, std::string_view codice = {});
     bool livello_saltato(std::string_view codice) const;
+    bool codici_annidati_qui() const;
     bool riga_a_capo(const Blocco& b, std::string_view t) const;
     // The line being read stands below the line above as another row does, or as a cell's own
     // next line: told only where the list spaces its rows apart (`interlinea_`).
@@ -965,9 +968,15 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
 }
 
 void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, std::size_t numero) {
+    // Under rows whose texts stand right of their codes, its lines stand in the texts' column:
+    // a line there that starts with a figure shaped like a code ("16.01.1996 e successive")
+    // goes on with it, as with a coded row's text.
+    const std::size_t codici =
+        aperto_ && aperto_->colonna_riga < colonna ? aperto_->colonna_riga : colonna;
     chiudi();
     Blocco b;
-    b.colonna_riga = b.colonna_testo = colonna;
+    b.colonna_riga = codici;
+    b.colonna_testo = colonna;
     b.numero = numero;
     aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_);
     aperto_ = std::move(b);
@@ -1073,9 +1082,13 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
     // without a code (the end of the item above when that item stops mid-sentence, else the
     // heading of the items below); elsewhere, kept with the item above, it is told to the check
     // as that item's end (`incollata_da`).
-    const bool a_se = s.etichetta || s.dopo_voce;
+    const bool a_se = s.etichetta || s.dopo_voce || s.riga_propria;
+    // Where the codes around it nest, a line the list spaces as its rows is a row of the list
+    // too: the assembly tells from those codes whose text it is, as it does a sheet's row
+    // without a code (a label between sibling items heads those below it, up to the next).
+    const bool tra_codici = s.riga_propria && codici_annidati_qui();
     if (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato ||
-        (a_se && codici_muti_)) {
+        (a_se && codici_muti_) || tra_codici) {
         a_parte(s.testo, s.colonna, s.numero);
         for (const auto& [testo, colonna] : s.seguito) {
             if (aperto_)
@@ -1111,6 +1124,14 @@ bool LetturaTabellare::livello_saltato(std::string_view codice) const {
     const std::string padre = chiave_padre(chiave_codice(codice));
     return !padre.empty() && !chiavi_.contains(padre) &&
            padre != chiave_padre(chiave_codice(aperto_->codice));
+}
+
+// Whether the open row's code stands under a code some row bore ("3.03.7.a" under "3.03.7"): the
+// codes there say where a row without a code stands.
+bool LetturaTabellare::codici_annidati_qui() const {
+    if (!aperto_ || aperto_->codice.empty() || aperto_->capitolo) return false;
+    const std::string padre = chiave_padre(chiave_codice(aperto_->codice));
+    return !padre.empty() && chiavi_.contains(padre);
 }
 
 // Whether a line in the text's column under row `b` may open a text of its own rather than go on
@@ -1604,12 +1625,17 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     // A line spaced as the cell's own lines goes on with them, whatever its words.
     if (!sinistra && !stessa_cella() && etichetta_dopo(b, t)) {
-        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, true};
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, true, false, riga_nuova()};
         return;
     }
     // A row of its own may start where the page sets it, left of the row above's text.
     if (!stessa_cella() && ((!sinistra && riga_a_capo(b, t)) || (b.riga_prezzo && riga_nuova()))) {
-        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, false, true};
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, false, true, riga_nuova()};
+        return;
+    }
+    // Under a heading among codes that nest, a line spaced as the list's rows is a row of its own.
+    if (riga_nuova() && codici_annidati_qui()) {
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, false, false, true};
         return;
     }
     accoda(t, colonna);
