@@ -34,6 +34,18 @@ struct VociSegnale {
     }
 };
 
+// Whether two rows without a code read as labels of one kind: begun by the same word ("Con
+// superficie liscia", "Con superficie splittata"), or both announcing the rows below them
+// ("per murature verticali:", "per volte:").
+template <class Riga>
+bool stessa_forma(const Riga& a, const Riga& b) {
+    const auto annuncia = [](const Riga& r) {
+        const std::string_view t = trim_white_space(r.sopra_fine);
+        return !t.empty() && t.back() == ':';
+    };
+    return parola_iniziale(a.inizio) == parola_iniziale(b.inizio) || (annuncia(a) && annuncia(b));
+}
+
 // Whether a chapter's text reads as an article's: it announces the rows below it, or stops
 // mid-sentence.
 bool capitolo_come_articolo(std::string_view testo) {
@@ -170,6 +182,24 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         for (const FonteTesto& f : v.fonti)
             if (f.ruolo == RuoloFonte::capitolo) righe_capitolo.insert(f.ordine);
 
+    // Whether a row without a code goes on with the item above it, as a list's entry under an
+    // item whose text opens one ("Sono compresi:", "a) la demolizione …") or as a sentence cut.
+    const auto segue_voce = [&](std::size_t i) {
+        if (continuazione(i) || inizia_elenco(righe_[i].inizio)) return true;
+        const std::string_view sopra =
+            i > 0 ? trim_white_space(righe_[i - 1].sopra_fine) : std::string_view();
+        return !sopra.empty() && sopra.back() == ':';
+    };
+    // For each row, the last row without a code up to it that stands after an item and does not
+    // go on with it: a heading of the items below it, which ends the reach of any heading of
+    // its kind above it.
+    std::vector<std::size_t> ultima_testa(righe_.size(), nessuna);
+    for (std::size_t i = 0, ultima = nessuna; i < righe_.size(); ++i) {
+        const Riga& r = righe_[i];
+        if (r.chiave.empty() && sopra[i] != nessuna && !segue_voce(i)) ultima = i;
+        ultima_testa[i] = ultima;
+    }
+
     VociSegnale altro_gruppo, in_coda, come_articolo, continuazioni, titolo_in_testa;
     // The items glued under each row written as a title, and the rows of which one such item
     // has a description of its own; the items with a title glued before them, and its row.
@@ -195,6 +225,21 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 case RuoloFonte::testa: {
                     const std::string g = gruppo(i);
                     if (!v.chiave.empty() && !g.empty() && !sotto_chiave(v.chiave, g)) altro = true;
+                    // A heading reaches the items below it up to the next heading of its kind:
+                    // one of the same group between it and the item, after an item of its
+                    // own, that the item does not take.
+                    // Taken with that heading, a row right above the first item of a group
+                    // that reads as it does labelled only that group.
+                    if (propria != per_ordine.end() && propria->second > 0) {
+                        const std::size_t j = ultima_testa[propria->second - 1];
+                        if (j != nessuna && j > i && sotto[i] < j && gruppo(j) == g &&
+                            (std::ranges::none_of(v.fonti,
+                                                  [&](const FonteTesto& x) {
+                                                      return x.ordine == righe_[j].ordine;
+                                                  }) ||
+                             (sotto[i] == i + 1 && stessa_forma(righe_[i], righe_[j]))))
+                            altro = true;
+                    }
                     // A chapter's text glued before an item; a title glued before items of which
                     // one has a description of its own, where the codes do not say the row
                     // heads them (the row's items are told once all are seen). A row continuing
@@ -236,7 +281,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                     // Printed apart and not going on with the item's text: the heading of the
                     // items below, whatever the codes say.
                     if (righe_[i].a_parte) {
-                        coda = true;
+                        coda = !segue_voce(i);
                         break;
                     }
                     const Riga& n = righe_[sotto[i]];

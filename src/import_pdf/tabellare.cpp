@@ -1107,7 +1107,10 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
         b.colonna_riga = s.colonna > rientro ? s.colonna - rientro : 0;
     }
     incollate_ += a_se;
-    if (a_se && !b.incollata_da) b.incollata_da = b.righe.size();
+    // A page's first lines under an item among codes that nest: the page hides the room above
+    // them, so they may be a row of their own as well as the item's end; the check is told.
+    const bool capo_tra_codici = s.capo_pagina && b.riga_prezzo && codici_annidati_qui();
+    if ((a_se || capo_tra_codici) && !b.incollata_da) b.incollata_da = b.righe.size();
     accoda(s.testo, s.colonna);
     for (const auto& [testo, colonna] : s.seguito) accoda(testo, colonna);
     // A text that opens on a line of its own and announces the rows below ends no item: the

@@ -65,8 +65,9 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // of their own above their variants beside items whose own text goes on, without a code, on the
 // rows under them, also over a hundred pages of three thousand items: every item as written.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
-    for (const char* nome : {"verticale", "orizzontale", "intestazione_in_basso", "browser",
-                             "sicurezza_prima", "regione", "puntati", "sequenziali", "grande"}) {
+    for (const char* nome :
+         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
+          "regione", "puntati", "etichette", "sequenziali", "grande"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
@@ -89,6 +90,25 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
                               << "\n  written: " << scritte[i];
         EXPECT_EQ(diverse, 0u);
     }
+}
+
+// The rows a printed list was made from, read as a sheet by pressing Next: labels between the
+// variants of one article head the variants below them up to the next label, whether it ends
+// with ":" or repeats the first words of the article's last row, as the print of the same rows
+// reads them; no check names any text.
+TEST(ListiniStampati, LabelsBetweenVariantsHeadTheirOwnGroupInTheSheetToo) {
+    Backend b;
+    const std::string file = kCartellaStampati + "etichette.csv";
+    const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", file}}.dump());
+    EXPECT_EQ(proposta["struttura"], "gerarchica") << proposta.dump();
+    const Json analisi =
+        b.ok_json("import_analyze", Json{{"path", file}, {"mapping", proposta}}.dump());
+    for (const Json& s : analisi["segnali"])
+        for (const char* chiave : kTestiSbagliati) EXPECT_NE(s["chiave"], chiave) << s.dump();
+    const Json stored = b.ok_json(
+        "import_commit",
+        Json{{"path", file}, {"mapping", proposta}, {"meta", {{"nome", "Etichette"}}}}.dump());
+    EXPECT_EQ(voci_stampate(b, stored["id"]), attese_stampate("etichette"));
 }
 
 // The place of every line a printed list's page gives is known, and the lines of a page stand one
