@@ -27,7 +27,12 @@
 // row reads as a title (`sembra_titolo`: items lacking their article's text under a chapter are
 // "articoloSenzaTesto"); (5)
 // "continuazioneTitolo" the items that open with, or are chaptered by, a row that continues
-// the text above it (`continua_riga_sopra`) under an item with a price; (6) "titoloInTesta", the
+// the text above it (`continua_riga_sopra`) under an item with a price, or, where the codes say
+// nothing of the item's group, a row ending a sentence (".") right between an item and the next
+// whose own text stands alone (`voce_di_testo_proprio`), and the item above that row, which
+// lacks it; "intestazioneInCoda" also counts, where the codes say nothing, an item ending with a
+// row that announces the rows below it (":") right above the next item, and the items right
+// below it without a text of their own, which lack it; (6) "titoloInTesta", the
 // items whose codes say nothing of their group (`chiave_dice_gruppo`), with a price, that open
 // with the text of a row written as a title (`titolo_di_gruppo`) when one of the items it opens
 // holds a description of its own (`voce_di_testo_proprio`), and, whatever the codes, the items
