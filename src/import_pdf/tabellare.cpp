@@ -376,7 +376,12 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, bool prezzi_in_colonna) {
         taglio = m->groups[0] ? m->groups[0]->second : 0;
         if (const auto um = m->group(riga, 2)) r.um = std::string(*um);
         if (b.unita_accostata) {
-            const std::size_t blank = riga.substr(0, taglio).find_last_of(" \t");
+            std::size_t blank = riga.substr(0, taglio).find_last_of(" \t");
+            // The unit of two words lists write ("a corpo") is taken whole.
+            if (blank != std::string_view::npos &&
+                riga.substr(blank + 1, taglio - blank - 1) == "corpo" && blank >= 2 &&
+                riga.substr(blank - 2, 2) == " a")
+                blank -= 2;
             const std::size_t inizio = blank == std::string_view::npos ? 0 : blank + 1;
             r.um = std::string(riga.substr(inizio, taglio - inizio));
             taglio = blank == std::string_view::npos ? 0 : blank;
@@ -425,16 +430,20 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, bool prezzi_in_colonna) {
 }
 
 // Whether a word is a unit as lists write them, in a list that prints its units in a column:
-// a known one of two letters or more ("kg", "m²", "cad"), or known ones joined by "/" or "x"
-// ("m/mm", "mqxcm"). A letter alone may be a text's own ("tipo B").
+// a known one of two letters or more ("kg", "m²", "cad"), or known ones joined by "/" or "x",
+// the second with a figure before it ("m/mm", "mqxcm", "mqx2mm"). A letter alone may be a
+// text's own ("tipo B").
 bool forma_di_unita(std::string_view parola) {
     if (parola.size() < 2) return false;
     if (unita_nota(parola)) return true;
     for (const char giunta : {'/', 'x'}) {
         const std::size_t at = parola.find(giunta);
-        if (at != std::string_view::npos && at > 0 && unita_nota(parola.substr(0, at)) &&
-            unita_nota(parola.substr(at + 1)))
-            return true;
+        if (at == std::string_view::npos || at == 0 || !unita_nota(parola.substr(0, at))) continue;
+        std::string_view dopo = parola.substr(at + 1);
+        if (giunta == 'x')
+            while (!dopo.empty() && dopo.front() >= '0' && dopo.front() <= '9')
+                dopo.remove_prefix(1);
+        if (unita_nota(dopo)) return true;
     }
     return false;
 }
