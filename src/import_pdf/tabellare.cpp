@@ -1891,8 +1891,20 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
         }
         voci.fine();
     }
-    if (segnali)
+    if (segnali) {
+        // Where most items print a unit, an item with a price and none lost it: left in its text
+        // ("volticine in mq laterizio") or cut from it.
+        const auto con_unita = std::ranges::count_if(
+            out, [](const VoceImportata& v) { return v.valid && v.um.has_value(); });
+        CodiciNonLetti senza_unita;
+        if (2 * static_cast<std::size_t>(con_unita) > out.size())
+            for (const VoceImportata& v : out)
+                if (v.valid && !v.um) senza_unita.conta(v.codice.value_or(v.descrizione));
+        if (senza_unita.conteggio > 0)
+            segnali->push_back(
+                {"pdfUnitaAssente", senza_unita.conteggio, std::move(senza_unita.esempi)});
         for (SegnaleImport& s : controllo.segnali()) segnali->push_back(std::move(s));
+    }
     if (non_letti) *non_letti = std::move(persi);
     return out;
 }
