@@ -433,6 +433,19 @@ TEST(PdfTabellare, NamesWhatItCannotVouchFor) {
           "A.01.002|Rinterro|mc|4|0|-|-|ok", "A.01.003|Trasporto|mc|4|0|-|-|ok",
           "A.01.004|Scavo a mano fino a 2 m|mc|25|0|-|-|ok"},
          {{"pdfUnitaDalTesto", 1}}},
+        {"the unit beside a text's first line and the price rows below: an item with no unit "
+         "where the others print theirs",
+         "A.01.001    Scavo a sezione obbligata                      mc    12,50\n"
+         "A.01.002    Rinterro                                       mc     4,00\n"
+         "A.01.003    Consolidamento di solai in laterizio, realizzato mq\n"
+         "            mediante rete elettrosaldata\n"
+         "                                                                 58,21\n"
+         "A.01.004    Trasporto                                      mc     4,00\n",
+         {"A.01.001|Scavo a sezione obbligata|mc|12.5|0|-|-|ok", "A.01.002|Rinterro|mc|4|0|-|-|ok",
+          "A.01.003|Consolidamento di solai in laterizio, realizzato mq mediante rete "
+          "elettrosaldata|-|58.21|0|-|-|ok",
+          "A.01.004|Trasporto|mc|4|0|-|-|ok"},
+         {{"pdfUnitaAssente", 1}}},
         {"variants by a letter and a digit under their article",
          "1.01.      SONDAGGI GEOGNOSTICI\n"
          "1.01.3.    Perforazione a carotaggio continuo:\n"
