@@ -103,9 +103,16 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // printed on a line of its own with the price, at the row's foot, is the unit; a lower-case letter
 // and one or two digits in the codes' column past a gap ("a1") is a variant under the last code
 // (that code's head when it is an item with its price), its code the article's and its own
-// ("1.01.3.a1"). A code wrapped inside its cell (its first line filled to one blank before the
-// text, the rest under it where the code starts, with a digit or in capitals, alone or past a
-// gap before the text) is read whole; a word of letters and digits without separators
+// ("1.01.3.a1"). A code wrapped inside its cell is read whole: in a list whose rows' texts go on
+// in a column of their own, its first piece at the page's left with the row's text after it, the
+// others under it where it starts ("NP-" over "001", "E16CA" over "M.001." over "001", "01.A01"
+// over ".001"), each with a digit or in capitals, no wider than the cell, alone or before the
+// text's next line at the text's column, while the piece above ends or the piece starts with a
+// separator or the piece above fills the cell, on past a page's break under the repeated header,
+// the pieces joined making a code with separators (a number leading a text's line, "305/2011",
+// "9/10", stands right of the codes and stays text); else its first line filled to one blank
+// before the text, the rest under it where the code starts, with a digit or in capitals, alone or
+// past a gap before the text. A word of letters and digits without separators
 // ("E01001a") is a code when the list starts a few rows so, and such a list whose codes do not
 // nest is read as a sheet of rows is (titles in capitals name the chapter, a text under a title
 // heads the coded rows below it, a variant written whole under its article takes its text). A
