@@ -107,8 +107,10 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // in a column of their own, its first piece at the page's left with the row's text after it, the
 // others under it where it starts ("NP-" over "001", "E16CA" over "M.001." over "001", "01.A01"
 // over ".001"), each with a digit or in capitals, no wider than the cell, alone or before the
-// text's next line at the text's column, while the piece above ends or the piece starts with a
-// separator or the piece above fills the cell, on past a page's break under the repeated header,
+// text's next line at the text's column (or a blank past a piece that reaches it), and not a
+// code with separators that starts as the code so far does ("NP-003" under "NP-002"), while the
+// piece above ends or the piece starts with a separator or the piece above fills the cell, on
+// past a page's break under the repeated header,
 // the pieces joined making a code with separators (a number leading a text's line, "305/2011",
 // "9/10", stands right of the codes and stays text); else its first line filled to one blank
 // before the text, the rest under it where the code starts, with a digit or in capitals, alone or

@@ -657,16 +657,17 @@ bool testi_a_parte(const std::vector<std::string_view>& righe) {
     return a_parte > a_filo;
 }
 
-// The codes wrapped inside their cell. A first line starts with a word of a code's characters
-// with a digit, or ending with a separator, and a text after it; each line under it is a piece of
-// the code while the piece above ends with a separator, the piece starts with one, or the piece
-// above fills the cell (up to a blank before the text, or as wide as the widest piece); a piece
-// starts where the code starts, is
-// a word of a code's characters with a digit or in capitals, no wider than the cell, alone or
-// before a text at the row's text's column that holds no price and is no title in capitals, and
-// does not start as the code so far (a code of its own). A row cut by the page goes on under the
-// next page's lines that repeat its page's first ones (the table's header). The pieces joined
-// must make a code with separators; only in a list that sets its texts apart (`testi_a_parte`).
+// The codes wrapped inside their cell. A first line starts at its page's left with a word of a
+// code's characters with a digit, or ending with a separator, and a text after it; each line
+// under it is a piece of the code while the piece above ends with a separator, the piece starts
+// with one, or the piece above fills the cell (up to a blank before the text, or as wide as the
+// widest piece); a piece starts where the code starts, is a word of a code's characters with a
+// digit or in capitals, no wider than the cell, alone or before a text at the text's column (the
+// first line's or the last piece's, or a blank past a piece that reaches it) that holds no price
+// and is no title in capitals, and is no code with separators that starts as the code so far (a
+// code of its own). A row cut by the page goes on under the next page's lines that repeat its
+// page's first ones (the table's header). The pieces joined must make a code with separators;
+// only in a list that sets its texts apart (`testi_a_parte`).
 CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
     std::vector<std::string_view> righe;
     per_ogni_riga(text, [&](std::string_view line) { righe.push_back(line); });
@@ -712,7 +713,8 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
         const std::size_t cella = prima->colonna_testo - prima->colonna;
         std::string codice(prima->parola);
         std::string_view ultimo = prima->parola;
-        std::size_t larghezza = caratteri(ultimo);  // the widest piece so far
+        std::size_t larghezza = caratteri(ultimo);         // the widest piece so far
+        std::size_t colonna_testo = prima->colonna_testo;  // where the text's last line stood
         std::vector<std::pair<std::size_t, std::size_t>> questi;
         std::optional<std::size_t> pagina_nuova;  // the first line of the next page, once passed
         std::size_t j = i + 1;
@@ -735,15 +737,25 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
             larghezza = std::max(larghezza, caratteri(pezzo));
             const bool tagliato = separatore(ultimo.back()) || separatore(pezzo.front()) ||
                                   caratteri(ultimo) + 2 >= std::min(cella, larghezza);
+            // A piece with separators inside that starts as the code so far is a code of its
+            // own ("NP-003" under "NP-002", "1.01.2" under "1.01.1.b"); a piece of thin
+            // characters may take more of them than its cell holds.
             if (!tagliato || (!ha_cifra(pezzo) && maiuscole(pezzo) != pezzo) ||
-                pezzo.size() > cella + kScartoPezzo ||
-                testa_del_codice(pezzo) == testa_del_codice(codice))
+                caratteri(pezzo) > cella + 2 * kScartoPezzo ||
+                (regex_search(re.codice_intero, pezzo) &&
+                 testa_del_codice(pezzo) == testa_del_codice(codice)))
                 break;
             if (p->testo) {
+                // The text at its column (as the row's first line or its last one set it), or
+                // pushed a blank past a piece that reaches it.
                 const std::string_view resto = line.substr(*p->testo);
-                if (!vicine(p->colonna_testo, prima->colonna_testo) || ha_prezzo_pdf(re, resto) ||
-                    (scritto_in_maiuscole(resto) && ha_parola(resto)))
+                const bool spinto = p->colonna_testo > prima->colonna_testo &&
+                                    p->colonna_testo <= p->colonna + caratteri(pezzo) + 2;
+                if (!(vicine(p->colonna_testo, prima->colonna_testo) ||
+                      vicine(p->colonna_testo, colonna_testo) || spinto) ||
+                    ha_prezzo_pdf(re, resto) || (scritto_in_maiuscole(resto) && ha_parola(resto)))
                     break;
+                colonna_testo = p->colonna_testo;
             }
             codice += pezzo;
             ultimo = pezzo;

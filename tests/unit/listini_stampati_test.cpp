@@ -66,11 +66,14 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // rows under them, also over a hundred pages of three thousand items; and a browser's print, in
 // portrait and in landscape, of codes wider than their column, wrapped inside their cell after a
 // hyphen ("NP-" over "001"), at a point or wherever the cell ends ("E16CA" over "M.001." over
-// "001", "01.A01" over ".001"), a code's last piece past a page's break: every item as written.
+// "001", "01.A01" over ".001"), a code's last piece past a page's break, and the same rows printed
+// by LibreOffice ("E16CA" over "M.001.0" over "04", the text's lines a column apart): every item
+// as written.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
-    for (const char* nome : {"verticale", "orizzontale", "intestazione_in_basso", "browser",
-                             "sicurezza_prima", "regione", "puntati", "sequenziali", "grande",
-                             "codici_spezzati", "codici_spezzati_orizzontale"}) {
+    for (const char* nome :
+         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
+          "regione", "puntati", "sequenziali", "grande", "codici_spezzati",
+          "codici_spezzati_orizzontale", "codici_spezzati_libreoffice"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
