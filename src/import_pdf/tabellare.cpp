@@ -444,10 +444,11 @@ bool forma_di_unita(std::string_view parola) {
 
 // A line of a block's text, starting at `colonna` on the printed line: the block's price line
 // moves to it when it ends in a price past a gap further right than the one held, or when the
-// block held none past a gap.
+// block held none past a gap. `colonne_unita`: where the list prints its units, over the list
+// and on the line's page.
 void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t colonna,
                    const std::unordered_set<std::string>& unita,
-                   std::optional<std::size_t> colonna_unita) {
+                   const std::array<std::optional<std::size_t>, 2>& colonne_unita) {
     if (const auto fine = fine_prezzo_coda(re, t, colonna)) {
         if (!b.fine_prezzo || *fine > *b.fine_prezzo) {
             b.riga_prezzo = b.righe.size();
@@ -462,11 +463,13 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
                 const std::string_view ultima =
                     blank == std::string_view::npos ? testo : testo.substr(blank + 1);
                 // A unit of one letter only where the list prints its units ("m" one blank
-                // after a full line, in the units' column).
+                // after a full line, in the units' column, the list's or the page's).
+                const std::size_t dove = colonna + caratteri(testo.substr(0, blank + 1));
                 const bool in_colonna_unita =
-                    colonna_unita && blank != std::string_view::npos &&
-                    colonna + caratteri(testo.substr(0, blank + 1)) + 1 >= *colonna_unita &&
-                    colonna + caratteri(testo.substr(0, blank + 1)) <= *colonna_unita + 1;
+                    blank != std::string_view::npos &&
+                    std::ranges::any_of(colonne_unita, [&](std::optional<std::size_t> c) {
+                        return c && dove + 1 >= *c && dove <= *c + 1;
+                    });
                 b.unita_accostata = unita.contains(std::string(ultima)) ||
                                     (!unita.empty() && forma_di_unita(ultima)) ||
                                     (in_colonna_unita && unita_nota(ultima));
@@ -894,19 +897,47 @@ std::unordered_set<std::string> unita_della_lista(const Modelli& re, std::string
 }
 
 // Where the list prints its units, in characters from the line's start: the column most of the
-// units printed past a gap start at, when a few rows print one.
-std::optional<std::size_t> colonna_delle_unita(const Modelli& re, std::string_view text) {
-    std::unordered_map<std::size_t, std::size_t> conte;
-    std::size_t righe = 0;
+// units printed past a gap start at, when a few rows print one; and so on each page that prints
+// a few, since a page may set its columns a few characters off the others (a browser's print).
+struct ColonnaUnita {
+    std::optional<std::size_t> lista;
+    std::vector<std::optional<std::size_t>> pagine;
+    // The list's column and the page's, where a unit may stand.
+    std::array<std::optional<std::size_t>, 2> in_pagina(std::size_t pagina) const {
+        return {lista, pagina < pagine.size() ? pagine[pagina] : std::nullopt};
+    }
+};
+
+ColonnaUnita colonna_delle_unita(const Modelli& re, std::string_view text) {
+    const auto piu_frequente = [](const std::unordered_map<std::size_t, std::size_t>& conte,
+                                  std::size_t righe) -> std::optional<std::size_t> {
+        const auto [colonna, piu] = colonna_piu_frequente(conte);
+        if (piu < kUnitaInColonna || piu * 2 < righe) return std::nullopt;
+        return colonna;
+    };
+    ColonnaUnita out;
+    std::unordered_map<std::size_t, std::size_t> conte, in_pagina;
+    std::size_t righe = 0, righe_pagina = 0;
     per_ogni_riga(text, [&](std::string_view line) {
+        if (line == "\f") {
+            out.pagine.push_back(piu_frequente(in_pagina, righe_pagina));
+            in_pagina.clear();
+            righe_pagina = 0;
+            return;
+        }
         const auto m = regex_search(re.coda, line);
         if (!m || !m->groups[1]) return;
-        ++conte[caratteri(line.substr(0, m->groups[1]->first))];
+        const std::size_t colonna = caratteri(line.substr(0, m->groups[1]->first));
+        ++conte[colonna];
+        ++in_pagina[colonna];
         ++righe;
+        ++righe_pagina;
     });
-    const auto [colonna, piu] = colonna_piu_frequente(conte);
-    if (piu < kUnitaInColonna || piu * 2 < righe) return std::nullopt;
-    return colonna;
+    out.pagine.push_back(piu_frequente(in_pagina, righe_pagina));
+    out.lista = piu_frequente(conte, righe);
+    // A page's own only where the list has a column of its units at all.
+    if (!out.lista) out.pagine.clear();
+    return out;
 }
 
 // Whether the list prints its prices past a gap at the end of their lines, as a column of their
@@ -1123,10 +1154,10 @@ class LetturaTabellare {
     std::optional<double> salto_;        // from that line's foot to the line's being read
     const Margini margini_;
     const bool rientrato_;
-    const std::unordered_set<std::string> unita_;     // the units printed in their column
-    const std::optional<std::size_t> colonna_unita_;  // where they are printed
-    const bool prezzi_in_colonna_;                    // `prezzi_in_colonna`
-    const bool codici_interi_;                        // codes without separators are the list's
+    const std::unordered_set<std::string> unita_;  // the units printed in their column
+    const ColonnaUnita colonna_unita_;             // where they are printed
+    const bool prezzi_in_colonna_;                 // `prezzi_in_colonna`
+    const bool codici_interi_;                     // codes without separators are the list's
     // The last row read was a title in capitals: a text below it opens the rows' texts.
     bool dopo_titolo_ = false;
     std::vector<RigaPdf> righe_;
@@ -1205,7 +1236,8 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
     const std::string_view t =
         testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
               : std::string_view();
-    aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_, colonna_unita_);
+    aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_,
+                  colonna_unita_.in_pagina(pagina_));
     aperto_ = std::move(b);
     // The first row with a price tells where the header's words stand over its figures.
     if (!sopra_.empty() && intestazione_sopra_cifre(line)) sopra_.clear();
@@ -1216,7 +1248,7 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     Blocco b;
     b.colonna_riga = b.colonna_testo = colonna;
     b.numero = numero;
-    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_);
+    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_));
     aperto_ = std::move(b);
 }
 
@@ -1225,7 +1257,7 @@ void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     // The line above went on here: the printer wrapped it at the column's edge.
     if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
         larghezza_.piena(b.larghezza_ultima);
-    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_);
+    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_));
 }
 
 // The text of the open row's last line, when the row has more than one line (a label, any).
@@ -1534,13 +1566,20 @@ bool LetturaTabellare::intestazione_sopra_cifre(std::string_view line) {
     if (colonne.size() < prima_cifra + 2) return true;  // no figure after the price
     const std::size_t testo = caratteri(line.substr(0, m->groups[0]->second));
     std::vector<std::string> nomi(colonne.size());
+    // A word that starts at a figure's last character stands past it: the printed line's
+    // characters are the page's places rounded, and the next column's words start right where
+    // the figure ends (a header one blank apart, "Prezzo Incidenza"); not so for a figure of one
+    // or two characters, which a word over it may start at.
+    const auto passata = [](const std::pair<std::size_t, std::size_t>& cifra, std::size_t da) {
+        return cifra.second <= da + (cifra.second - cifra.first >= 3 ? 1 : 0);
+    };
     for (const std::string& riga : sopra_)
         for (const ParolaStampata& p : parole_stampate(riga)) {
             if (p.da < testo) continue;
             // A header's words start at their cell's left, a figure ends at its right: a word
             // stands over the first figure that ends past its start.
             std::size_t vicina = 0;
-            while (vicina + 1 < colonne.size() && colonne[vicina].second <= p.da) ++vicina;
+            while (vicina + 1 < colonne.size() && passata(colonne[vicina], p.da)) ++vicina;
             if (!nomi[vicina].empty()) nomi[vicina] += ' ';
             nomi[vicina] += p.testo;
         }

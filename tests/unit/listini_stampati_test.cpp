@@ -67,13 +67,15 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // portrait and in landscape, of codes wider than their column, wrapped inside their cell after a
 // hyphen ("NP-" over "001"), at a point or wherever the cell ends ("E16CA" over "M.001." over
 // "001", "01.A01" over ".001"), a code's last piece past a page's break, and the same rows printed
-// by LibreOffice ("E16CA" over "M.001.0" over "04", the text's lines a column apart): every item
-// as written.
+// by LibreOffice ("E16CA" over "M.001.0" over "04", the text's lines a column apart); a browser's
+// print of the safety column left of the price's under a header over three lines one blank apart
+// ("Unità di cui     Prezzo Incidenza"), the first item's long text right under it, a page's
+// units a few columns off the others': every item as written, its price from the price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
-    for (const char* nome :
-         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
-          "regione", "puntati", "sequenziali", "grande", "codici_spezzati",
-          "codici_spezzati_orizzontale", "codici_spezzati_libreoffice"}) {
+    for (const char* nome : {"verticale", "orizzontale", "intestazione_in_basso", "browser",
+                             "sicurezza_prima", "regione", "puntati", "sequenziali", "grande",
+                             "codici_spezzati", "codici_spezzati_orizzontale",
+                             "codici_spezzati_libreoffice", "sicurezza_prima_browser"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
