@@ -68,8 +68,9 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // sicurezza (€)") is never the price, though printed before it (a header wrapped over lines, its
 // cells at the top, the middle or the foot of their row, is read with its lines' pieces joined
 // column by column, and the price and the labour are the figures of the first priced row that
-// their words stand over, a word over the first figure that ends past its start, however few
-// blanks part the header's cells);
+// their words stand over, a word over the first figure that ends past its start (a figure of
+// three characters or more ending at the word's first one ends before it), however few blanks
+// part the header's cells);
 // without a header, a lone amount or the only one marked "%" is the labour.
 // The labour figure is a share, or an amount made the share of the price
 // (`quota_mdo_da_importo`) when it is marked in currency, or, unmarked, when the table's header
@@ -120,7 +121,8 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // heads the coded rows below it, a variant written whole under its article takes its text). A
 // text's last word one blank before the price is the unit when the list prints that unit in its
 // column, when it is a known unit of two letters or more (or two joined by "/" or "x") in a list
-// that prints units in a column, or a known one where that column starts. The lines under a
+// that prints units in a column, or a known one where that column starts (the list's, or its
+// page's where a few units on the page stand elsewhere). The lines under a
 // running head that repeat atop each page (a table's header wrapped over up to three lines), and
 // a first or last line ending with the page's number and count ("… - Pagina 2 di 9"), are no
 // text. A page that prints two lists side by side which no gap parts (a price followed on a few
