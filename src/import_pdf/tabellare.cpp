@@ -970,6 +970,8 @@ bool codici_senza_separatori(const Modelli& re, std::string_view text, const Cod
 // how little to be one of the cell's: a row's cell leaves some room above and below its text.
 constexpr double kSaltoRiga = 1.12;
 constexpr double kSaltoCella = 1.06;
+// The least step from a line to the next in the same cell, in the lines' heights.
+constexpr double kAltezzaMinima = 0.7;
 
 // The room from one line's foot to the next within a cell, where the list leaves more between its
 // rows than between a cell's lines: of the steps from each line to the next on a page, the
@@ -985,7 +987,10 @@ std::optional<double> interlinea_delle_celle(const std::vector<std::optional<Pos
             sopra.reset();
             continue;
         }
-        if (sopra && p->fondo > *sopra) passi.push_back(p->fondo - *sopra);
+        // Lines closer than a line's height are no cell's own next line: the interleaved lines
+        // of a header's cells set at the middle of their row, or words set above one another.
+        if (sopra && p->fondo > *sopra && p->fondo - *sopra >= p->altezza * kAltezzaMinima)
+            passi.push_back(p->fondo - *sopra);
         sopra = p->fondo;
     }
     std::ranges::sort(passi);

@@ -70,12 +70,15 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // by LibreOffice ("E16CA" over "M.001.0" over "04", the text's lines a column apart); a browser's
 // print of the safety column left of the price's under a header over three lines one blank apart
 // ("Unità di cui     Prezzo Incidenza"), the first item's long text right under it, a page's
-// units a few columns off the others': every item as written, its price from the price's column.
+// units a few columns off the others', and a page of them under a header whose cells stand at the
+// middle of their row (its lines half a line apart): every item as written, its price from the
+// price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
-    for (const char* nome : {"verticale", "orizzontale", "intestazione_in_basso", "browser",
-                             "sicurezza_prima", "regione", "puntati", "sequenziali", "grande",
-                             "codici_spezzati", "codici_spezzati_orizzontale",
-                             "codici_spezzati_libreoffice", "sicurezza_prima_browser"}) {
+    for (const char* nome :
+         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
+          "regione", "puntati", "sequenziali", "grande", "codici_spezzati",
+          "codici_spezzati_orizzontale", "codici_spezzati_libreoffice", "sicurezza_prima_browser",
+          "intestazione_al_centro_browser"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
