@@ -143,11 +143,11 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // `posti`, when given, holds where each line of `text` stands on its page
 // (`extract_pdf_text_posti`): where the steps from line to line (those of at least 0.7 of a
 // line's height: a header's cells set at the middle of their row interleave their lines) show a
-// cell's spacing and, often, one more than an eighth larger between rows, a line spaced as the cell's own lines goes on with
-// the row above, whatever its words (a number alone too), and a line with the rows' room under an
-// item with its price is a row of its own: a title in capitals names the chapter (the text under it
-// heads the items below, as before the first code of a list whose codes do not nest), any other
-// text is held as the lines that open a sentence are.
+// cell's spacing and, often, one more than an eighth larger between rows, a line spaced as the
+// cell's own lines goes on with the row above, whatever its words (a number alone too), and a
+// line with the rows' room under an item with its price is a row of its own: a title in capitals
+// names the chapter (the text under it heads the items below, as before the first code of a list
+// whose codes do not nest), any other text is held as the lines that open a sentence are.
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     std::string_view text, CodiciNonLetti* non_letti = nullptr,
     std::vector<SegnaleImport>* segnali = nullptr,
