@@ -68,8 +68,9 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // sicurezza (€)") is never the price, though printed before it (a header wrapped over lines, its
 // cells at the top, the middle or the foot of their row, is read with its lines' pieces joined
 // column by column, and the price and the labour are the figures of the first priced row that
-// their words stand over, a word over the first figure that ends past its start, however few
-// blanks part the header's cells);
+// their words stand over, a word over the first figure that ends past its start (a figure of
+// three characters or more ending at the word's first one ends before it), however few blanks
+// part the header's cells);
 // without a header, a lone amount or the only one marked "%" is the labour.
 // The labour figure is a share, or an amount made the share of the price
 // (`quota_mdo_da_importo`) when it is marked in currency, or, unmarked, when the table's header
@@ -103,15 +104,25 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // printed on a line of its own with the price, at the row's foot, is the unit; a lower-case letter
 // and one or two digits in the codes' column past a gap ("a1") is a variant under the last code
 // (that code's head when it is an item with its price), its code the article's and its own
-// ("1.01.3.a1"). A code wrapped inside its cell (its first line filled to one blank before the
-// text, the rest under it where the code starts, with a digit or in capitals, alone or past a
-// gap before the text) is read whole; a word of letters and digits without separators
+// ("1.01.3.a1"). A code wrapped inside its cell is read whole: in a list whose rows' texts go on
+// in a column of their own, its first piece at the page's left with the row's text after it, the
+// others under it where it starts ("NP-" over "001", "E16CA" over "M.001." over "001", "01.A01"
+// over ".001"), each with a digit or in capitals, no wider than the cell, alone or before the
+// text's next line at the text's column (or a blank past a piece that reaches it), and not a
+// code with separators that starts as the code so far does ("NP-003" under "NP-002"), while the
+// piece above ends or the piece starts with a separator or the piece above fills the cell, on
+// past a page's break under the repeated header,
+// the pieces joined making a code with separators (a number leading a text's line, "305/2011",
+// "9/10", stands right of the codes and stays text); else its first line filled to one blank
+// before the text, the rest under it where the code starts, with a digit or in capitals, alone or
+// past a gap before the text. A word of letters and digits without separators
 // ("E01001a") is a code when the list starts a few rows so, and such a list whose codes do not
 // nest is read as a sheet of rows is (titles in capitals name the chapter, a text under a title
 // heads the coded rows below it, a variant written whole under its article takes its text). A
 // text's last word one blank before the price is the unit when the list prints that unit in its
 // column, when it is a known unit of two letters or more (or two joined by "/" or "x") in a list
-// that prints units in a column, or a known one where that column starts. The lines under a
+// that prints units in a column, or a known one where that column starts (the list's, or its
+// page's where a few units on the page stand elsewhere). The lines under a
 // running head that repeat atop each page (a table's header wrapped over up to three lines), and
 // a first or last line ending with the page's number and count ("… - Pagina 2 di 9"), are no
 // text. A page that prints two lists side by side which no gap parts (a price followed on a few
@@ -131,12 +142,13 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // with each text held as a row of its own and kept with the item above held as that item's end
 // (`RigaStruttura::a_parte`).
 // `posti`, when given, holds where each line of `text` stands on its page
-// (`extract_pdf_text_posti`): where the steps from line to line show a cell's spacing and, often,
-// one more than an eighth larger between rows, a line spaced as the cell's own lines goes on with
-// the row above, whatever its words (a number alone too), and a line with the rows' room under an
-// item with its price is a row of its own: a title in capitals names the chapter (the text under it
-// heads the items below, as before the first code of a list whose codes do not nest), any other
-// text is held as the lines that open a sentence are.
+// (`extract_pdf_text_posti`): where the steps from line to line (those of at least 0.7 of a
+// line's height: a header's cells set at the middle of their row interleave their lines) show a
+// cell's spacing and, often, one more than an eighth larger between rows, a line spaced as the
+// cell's own lines goes on with the row above, whatever its words (a number alone too), and a
+// line with the rows' room under an item with its price is a row of its own: a title in capitals
+// names the chapter (the text under it heads the items below, as before the first code of a list
+// whose codes do not nest), any other text is held as the lines that open a sentence are.
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     std::string_view text, CodiciNonLetti* non_letti = nullptr,
     std::vector<SegnaleImport>* segnali = nullptr,

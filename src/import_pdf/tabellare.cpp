@@ -12,6 +12,7 @@
 #include <charconv>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -94,6 +95,7 @@ struct Modelli {
     Regex pagina_in_coda;  // a page's number ending a running foot ("Listino - Pagina 2 di 9")
     Regex variante;        // a variant's letter and digits ("a1") before its text, past a gap
     Regex prezzo_seguito;  // a price with blanks after it, within a line
+    Regex codice_intero;   // a whole word that is a code with separators
 };
 
 // The groups of a figure after the price, from `prima`: a currency before it, the figure, a
@@ -121,6 +123,7 @@ Result<Modelli> compila() {
         TRY(compile_regex(R"((?i)(?:^|\s)pag(?:ina|\.)?\s*\d+\s*(?:di|/)\s*\d+$)")),
         TRY(compile_regex(R"(^\s*([a-z]\d{1,2})\s{2,}(\S.*)$)")),
         TRY(compile_regex(prezzo + R"(\s+)")),
+        TRY(compile_regex(R"(^[0-9A-Za-z]++(?:[./_\-][0-9A-Za-z]++)++[./_\-]?$)")),
     };
 }
 
@@ -450,10 +453,11 @@ bool forma_di_unita(std::string_view parola) {
 
 // A line of a block's text, starting at `colonna` on the printed line: the block's price line
 // moves to it when it ends in a price past a gap further right than the one held, or when the
-// block held none past a gap.
+// block held none past a gap. `colonne_unita`: where the list prints its units, over the list
+// and on the line's page.
 void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t colonna,
                    const std::unordered_set<std::string>& unita,
-                   std::optional<std::size_t> colonna_unita) {
+                   const std::array<std::optional<std::size_t>, 2>& colonne_unita) {
     if (const auto fine = fine_prezzo_coda(re, t, colonna)) {
         if (!b.fine_prezzo || *fine > *b.fine_prezzo) {
             b.riga_prezzo = b.righe.size();
@@ -468,11 +472,13 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
                 const std::string_view ultima =
                     blank == std::string_view::npos ? testo : testo.substr(blank + 1);
                 // A unit of one letter only where the list prints its units ("m" one blank
-                // after a full line, in the units' column).
+                // after a full line, in the units' column, the list's or the page's).
+                const std::size_t dove = colonna + caratteri(testo.substr(0, blank + 1));
                 const bool in_colonna_unita =
-                    colonna_unita && blank != std::string_view::npos &&
-                    colonna + caratteri(testo.substr(0, blank + 1)) + 1 >= *colonna_unita &&
-                    colonna + caratteri(testo.substr(0, blank + 1)) <= *colonna_unita + 1;
+                    blank != std::string_view::npos &&
+                    std::ranges::any_of(colonne_unita, [&](std::optional<std::size_t> c) {
+                        return c && dove + 1 >= *c && dove <= *c + 1;
+                    });
                 b.unita_accostata = unita.contains(std::string(ultima)) ||
                                     (!unita.empty() && forma_di_unita(ultima)) ||
                                     (in_colonna_unita && unita_nota(ultima));
@@ -574,20 +580,250 @@ bool ha_importo(std::string_view t) {
     return false;
 }
 
+// A code wider than its column, wrapped inside its cell by the printer: the row's first line
+// holds the code's first piece and the row's text, the lines under it the code's other pieces
+// where the code starts ("NP-" over "001", "E16CA" over "M.001." over "001", "01.A01" over
+// ".001"), alone or before the text's next line.
+// The code whole, by the line (from 0, as `per_ogni_riga` counts them) of its first piece.
+using CodiciGiunti = std::unordered_map<std::size_t, std::string>;
+
+struct CodiciSpezzati {
+    // The text with each piece below a first line made blanks, so that no later rule reads a
+    // piece as a code or a text; empty when no code was wrapped.
+    std::string testo;
+    CodiciGiunti codici;
+};
+
+// The first part of a code, up to its first separator ("PUG2025" of "PUG2025/01.E16").
+std::string_view testa_del_codice(std::string_view codice) {
+    return codice.substr(0, std::min(codice.find_first_of("./-_"), codice.size()));
+}
+
+bool separatore(char c) {
+    return c == '.' || c == '/' || c == '-' || c == '_';
+}
+
+// Whether a word is made of a code's characters alone.
+bool parola_di_codice(std::string_view w) {
+    return !w.empty() &&
+           std::ranges::all_of(w, [](char c) { return alfanumerico(c) || separatore(c); });
+}
+
+bool ha_cifra(std::string_view w) {
+    return w.find_first_of("0123456789") != w.npos;
+}
+
+// A printed line's first word and where the text after it starts: its byte, and its column in
+// characters (none when the word is alone).
+struct PrimaParola {
+    std::string_view parola;
+    std::size_t colonna = 0;
+    std::optional<std::size_t> testo;
+    std::size_t colonna_testo = 0;
+};
+
+std::optional<PrimaParola> prima_parola(std::string_view line) {
+    const std::size_t inizio = line.find_first_not_of(" \t");
+    if (inizio == std::string_view::npos) return std::nullopt;
+    const std::size_t fine = std::min(line.find_first_of(" \t", inizio), line.size());
+    PrimaParola p;
+    p.parola = line.substr(inizio, fine - inizio);
+    p.colonna = caratteri(line.substr(0, inizio));
+    if (const std::size_t dopo = line.find_first_not_of(" \t", fine); dopo != line.npos) {
+        p.testo = dopo;
+        p.colonna_testo = caratteri(line.substr(0, dopo));
+    }
+    return p;
+}
+
+// How far a piece or a text may stand from its column: the printed line's characters are the
+// page's places rounded, a column apart from line to line.
+constexpr std::size_t kScartoPezzo = 1;
+
+bool vicine(std::size_t a, std::size_t b) {
+    return a + kScartoPezzo >= b && a <= b + kScartoPezzo;
+}
+
+// Whether the list sets its rows' texts in a column of their own right of the codes: more lines
+// under a line that starts with a code-shaped word and a text start at that text's column, the
+// codes' column empty, than start at the codes' column in lower case (a text going on flush with
+// its code, where a number starting a text's line is no piece of a code).
+bool testi_a_parte(const std::vector<std::string_view>& righe) {
+    std::size_t a_parte = 0, a_filo = 0;
+    std::optional<PrimaParola> sopra;
+    for (const std::string_view line : righe) {
+        const auto p = prima_parola(line);
+        if (p && sopra) {
+            if (p->colonna > sopra->colonna + kScartoPezzo &&
+                vicine(p->colonna, sopra->colonna_testo))
+                ++a_parte;
+            else if (vicine(p->colonna, sopra->colonna) && p->parola.front() >= 'a' &&
+                     p->parola.front() <= 'z')
+                ++a_filo;
+        }
+        sopra.reset();
+        if (p && p->testo && parola_di_codice(p->parola) &&
+            (ha_cifra(p->parola) || separatore(p->parola.back())))
+            sopra = p;
+    }
+    return a_parte > a_filo;
+}
+
+// The codes wrapped inside their cell. A first line starts at its page's left with a word of a
+// code's characters with a digit, or ending with a separator, and a text after it; each line
+// under it is a piece of the code while the piece above ends with a separator, the piece starts
+// with one, or the piece above fills the cell (up to a blank before the text, or as wide as the
+// widest piece); a piece starts where the code starts, is a word of a code's characters with a
+// digit or in capitals, no wider than the cell, alone or before a text at the text's column (the
+// first line's or the last piece's, or a blank past a piece that reaches it) that holds no price
+// and is no title in capitals, and is no code with separators that starts as the code so far (a
+// code of its own). A row cut by the page goes on under the next page's lines that repeat its
+// page's first ones (the table's header). The pieces joined must make a code with separators;
+// only in a list that sets its texts apart (`testi_a_parte`).
+CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
+    std::vector<std::string_view> righe;
+    per_ogni_riga(text, [&](std::string_view line) { righe.push_back(line); });
+    CodiciSpezzati out;
+    if (!testi_a_parte(righe)) return out;
+    // Each line's page's leftmost column, where its codes stand: a line that starts right of it
+    // (a text's line led by a number, "9/10 delle quali") opens no code.
+    std::vector<std::size_t> sinistra(righe.size());
+    for (std::size_t da = 0; da < righe.size();) {
+        std::size_t a = da, minima = std::numeric_limits<std::size_t>::max();
+        for (; a < righe.size() && righe[a] != "\f"; ++a)
+            if (const auto p = prima_parola(righe[a])) minima = std::min(minima, p->colonna);
+        std::fill(sinistra.begin() + static_cast<std::ptrdiff_t>(da),
+                  sinistra.begin() + static_cast<std::ptrdiff_t>(a), minima);
+        da = a + 1;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pezzi;  // a line, the bytes of its piece
+    std::size_t inizio_pagina = 0;
+    // Whether line `k` repeats one of the first lines (blank ones not counted) of the page
+    // starting at `pagina`.
+    const auto ripete_testa = [&](std::size_t k, std::size_t pagina) {
+        const std::string p = parole(righe[k]);
+        std::size_t viste = 0;
+        for (std::size_t q = pagina; q < righe.size() && righe[q] != "\f" && viste < kRigheTesta;
+             ++q) {
+            const std::string r = parole(righe[q]);
+            if (r.empty()) continue;
+            if (r == p) return true;
+            ++viste;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        if (righe[i] == "\f") {
+            inizio_pagina = i + 1;
+            continue;
+        }
+        const auto prima = prima_parola(righe[i]);
+        if (!prima || !prima->testo || prima->colonna > sinistra[i] + kScartoPezzo ||
+            !parola_di_codice(prima->parola) ||
+            !(ha_cifra(prima->parola) || separatore(prima->parola.back())))
+            continue;
+        const std::size_t cella = prima->colonna_testo - prima->colonna;
+        std::string codice(prima->parola);
+        std::string_view ultimo = prima->parola;
+        std::size_t larghezza = caratteri(ultimo);         // the widest piece so far
+        std::size_t colonna_testo = prima->colonna_testo;  // where the text's last line stood
+        std::vector<std::pair<std::size_t, std::size_t>> questi;
+        std::optional<std::size_t> pagina_nuova;  // the first line of the next page, once passed
+        std::size_t j = i + 1;
+        while (j < righe.size()) {
+            if (righe[j] == "\f") {
+                if (pagina_nuova) break;
+                pagina_nuova = ++j;
+                while (j < righe.size() && righe[j] != "\f" &&
+                       (trim_white_space(righe[j]).empty() || ripete_testa(j, inizio_pagina)))
+                    ++j;
+                continue;
+            }
+            const std::string_view line = righe[j];
+            const auto p = prima_parola(line);
+            if (!p || !vicine(p->colonna, prima->colonna) || !parola_di_codice(p->parola)) break;
+            const std::string_view pezzo = p->parola;
+            // The code so far stops where its cell is cut: at a separator, or full, to the
+            // text's blank or as wide as its widest piece (a printed line's blanks are the page's
+            // places rounded: a cell's width in characters drifts from row to row).
+            larghezza = std::max(larghezza, caratteri(pezzo));
+            const bool tagliato = separatore(ultimo.back()) || separatore(pezzo.front()) ||
+                                  caratteri(ultimo) + 2 >= std::min(cella, larghezza);
+            // A piece with separators inside that starts as the code so far is a code of its
+            // own ("NP-003" under "NP-002", "1.01.2" under "1.01.1.b"); a piece of thin
+            // characters may take more of them than its cell holds.
+            if (!tagliato || (!ha_cifra(pezzo) && maiuscole(pezzo) != pezzo) ||
+                caratteri(pezzo) > cella + 2 * kScartoPezzo ||
+                (regex_search(re.codice_intero, pezzo) &&
+                 testa_del_codice(pezzo) == testa_del_codice(codice)))
+                break;
+            if (p->testo) {
+                // The text at its column (as the row's first line or its last one set it), or
+                // pushed a blank past a piece that reaches it.
+                const std::string_view resto = line.substr(*p->testo);
+                const bool spinto = p->colonna_testo > prima->colonna_testo &&
+                                    p->colonna_testo <= p->colonna + caratteri(pezzo) + 2;
+                if (!(vicine(p->colonna_testo, prima->colonna_testo) ||
+                      vicine(p->colonna_testo, colonna_testo) || spinto) ||
+                    ha_prezzo_pdf(re, resto) || (scritto_in_maiuscole(resto) && ha_parola(resto)))
+                    break;
+                colonna_testo = p->colonna_testo;
+            }
+            codice += pezzo;
+            ultimo = pezzo;
+            const auto at = static_cast<std::size_t>(pezzo.data() - line.data());
+            questi.emplace_back(j, at);
+            ++j;
+        }
+        if (questi.empty() || codice.size() > 40 || !regex_search(re.codice_intero, codice))
+            continue;
+        out.codici.emplace(i, std::move(codice));
+        for (const auto& [k, at] : questi) pezzi.emplace_back(k, at);
+        i = questi.back().first;
+        if (pagina_nuova && i >= *pagina_nuova) inizio_pagina = *pagina_nuova;
+    }
+    if (pezzi.empty()) return out;
+    std::size_t prossimo = 0;
+    for (std::size_t k = 0; k < righe.size(); ++k) {
+        std::string line(righe[k]);
+        while (prossimo < pezzi.size() && pezzi[prossimo].first == k) {
+            const std::size_t at = pezzi[prossimo].second;
+            const std::size_t fine = std::min(line.find_first_of(" \t", at), line.size());
+            std::fill(line.begin() + static_cast<std::ptrdiff_t>(at),
+                      line.begin() + static_cast<std::ptrdiff_t>(fine), ' ');
+            ++prossimo;
+        }
+        out.testo += line;
+        out.testo += '\n';
+    }
+    return out;
+}
+
 // Whether the list prints the lines that go on with a row's text in the text's column, right
 // of the codes, as most do: then a line that starts left of the text is no part of it. A line
 // left of the text with a label's shape that a code follows may be a label; any other is a row's
 // text printed flush with the codes.
-bool testo_rientrato(const Modelli& re, std::string_view text) {
+bool testo_rientrato(const Modelli& re, std::string_view text, const CodiciGiunti& giunti) {
     std::optional<std::size_t> colonna_testo;
     std::size_t rientrate = 0, a_filo = 0;
     bool a_sinistra = false;  // the last line stood left of the text
+    std::size_t numero = 0;
     per_ogni_riga(text, [&](std::string_view line) {
         // A page may place its columns elsewhere: its lines are told from its own codes.
         if (line == "\f") colonna_testo.reset();
         const std::string_view t = trim_white_space(line);
-        if (t.empty() || riga_da_saltare(line)) return;
+        if (t.empty() || riga_da_saltare(line)) {
+            ++numero;
+            return;
+        }
         const auto colonna = static_cast<std::size_t>(t.data() - line.data());
+        // A code wrapped in its cell: its text starts after its first piece.
+        if (giunti.contains(numero++)) {
+            a_sinistra = false;
+            const auto p = prima_parola(line);
+            colonna_testo = p && p->testo ? std::optional(*p->testo) : std::nullopt;
+            return;
+        }
         // A code, a chapter's number, or a code the layout cannot read.
         auto m = regex_search(re.riga_voce, line);
         if (!m) {
@@ -629,10 +865,19 @@ std::pair<std::size_t, std::size_t> colonna_piu_frequente(
 // Where the texts of the rows start, when the list prints them in a column of their own: the
 // column after the code's gap that most rows share, once a few rows and nearly all of those
 // that leave a gap after their code start their text there.
-std::optional<std::size_t> colonna_dei_testi(const Modelli& re, std::string_view text) {
+std::optional<std::size_t> colonna_dei_testi(const Modelli& re, std::string_view text,
+                                             const CodiciGiunti& giunti) {
     std::unordered_map<std::size_t, std::size_t> conte;
-    std::size_t righe = 0;
+    std::size_t righe = 0, numero = 0;
     per_ogni_riga(text, [&](std::string_view line) {
+        // A code wrapped in its cell sets its text in the texts' column.
+        if (giunti.contains(numero++)) {
+            if (const auto p = prima_parola(line); p && p->testo) {
+                ++conte[p->colonna_testo];
+                ++righe;
+            }
+            return;
+        }
         const auto m = regex_search(re.riga_voce, line);
         if (!m || !m->groups[1] || m->groups[1]->first < m->groups[0]->second + 2) return;
         ++conte[caratteri(line.substr(0, m->groups[1]->first))];
@@ -661,19 +906,47 @@ std::unordered_set<std::string> unita_della_lista(const Modelli& re, std::string
 }
 
 // Where the list prints its units, in characters from the line's start: the column most of the
-// units printed past a gap start at, when a few rows print one.
-std::optional<std::size_t> colonna_delle_unita(const Modelli& re, std::string_view text) {
-    std::unordered_map<std::size_t, std::size_t> conte;
-    std::size_t righe = 0;
+// units printed past a gap start at, when a few rows print one; and so on each page that prints
+// a few, since a page may set its columns a few characters off the others (a browser's print).
+struct ColonnaUnita {
+    std::optional<std::size_t> lista;
+    std::vector<std::optional<std::size_t>> pagine;
+    // The list's column and the page's, where a unit may stand.
+    std::array<std::optional<std::size_t>, 2> in_pagina(std::size_t pagina) const {
+        return {lista, pagina < pagine.size() ? pagine[pagina] : std::nullopt};
+    }
+};
+
+ColonnaUnita colonna_delle_unita(const Modelli& re, std::string_view text) {
+    const auto piu_frequente = [](const std::unordered_map<std::size_t, std::size_t>& conte,
+                                  std::size_t righe) -> std::optional<std::size_t> {
+        const auto [colonna, piu] = colonna_piu_frequente(conte);
+        if (piu < kUnitaInColonna || piu * 2 < righe) return std::nullopt;
+        return colonna;
+    };
+    ColonnaUnita out;
+    std::unordered_map<std::size_t, std::size_t> conte, in_pagina;
+    std::size_t righe = 0, righe_pagina = 0;
     per_ogni_riga(text, [&](std::string_view line) {
+        if (line == "\f") {
+            out.pagine.push_back(piu_frequente(in_pagina, righe_pagina));
+            in_pagina.clear();
+            righe_pagina = 0;
+            return;
+        }
         const auto m = regex_search(re.coda, line);
         if (!m || !m->groups[1]) return;
-        ++conte[caratteri(line.substr(0, m->groups[1]->first))];
+        const std::size_t colonna = caratteri(line.substr(0, m->groups[1]->first));
+        ++conte[colonna];
+        ++in_pagina[colonna];
         ++righe;
+        ++righe_pagina;
     });
-    const auto [colonna, piu] = colonna_piu_frequente(conte);
-    if (piu < kUnitaInColonna || piu * 2 < righe) return std::nullopt;
-    return colonna;
+    out.pagine.push_back(piu_frequente(in_pagina, righe_pagina));
+    out.lista = piu_frequente(conte, righe);
+    // A page's own only where the list has a column of its units at all.
+    if (!out.lista) out.pagine.clear();
+    return out;
 }
 
 // Whether the list prints its prices past a gap at the end of their lines, as a column of their
@@ -691,10 +964,10 @@ bool prezzi_in_colonna(const Modelli& re, std::string_view text) {
 
 // Whether the list's codes are words of letters and digits without separators ("E01001a"), on
 // a few rows of their own: then such a word opens a row as a code with separators does.
-bool codici_senza_separatori(const Modelli& re, std::string_view text) {
-    std::size_t righe = 0;
+bool codici_senza_separatori(const Modelli& re, std::string_view text, const CodiciGiunti& giunti) {
+    std::size_t righe = 0, numero = 0;
     per_ogni_riga(text, [&](std::string_view line) {
-        if (regex_search(re.riga_voce, line)) return;
+        if (giunti.contains(numero++) || regex_search(re.riga_voce, line)) return;
         if (const auto c = codice_in_testa(line);
             c && c->find_first_of("./-_") == c->npos && trim_white_space(line).starts_with(*c))
             ++righe;
@@ -706,6 +979,8 @@ bool codici_senza_separatori(const Modelli& re, std::string_view text) {
 // how little to be one of the cell's: a row's cell leaves some room above and below its text.
 constexpr double kSaltoRiga = 1.12;
 constexpr double kSaltoCella = 1.06;
+// The least step from a line to the next in the same cell, in the lines' heights.
+constexpr double kAltezzaMinima = 0.7;
 
 // The room from one line's foot to the next within a cell, where the list leaves more between its
 // rows than between a cell's lines: of the steps from each line to the next on a page, the
@@ -721,7 +996,10 @@ std::optional<double> interlinea_delle_celle(const std::vector<std::optional<Pos
             sopra.reset();
             continue;
         }
-        if (sopra && p->fondo > *sopra) passi.push_back(p->fondo - *sopra);
+        // Lines closer than a line's height are no cell's own next line: the interleaved lines
+        // of a header's cells set at the middle of their row, or words set above one another.
+        if (sopra && p->fondo > *sopra && p->fondo - *sopra >= p->altezza * kAltezzaMinima)
+            passi.push_back(p->fondo - *sopra);
         sopra = p->fondo;
     }
     std::ranges::sort(passi);
@@ -791,21 +1069,25 @@ class LetturaTabellare {
     // `codici_muti`: the list's codes say nothing of nesting (no code heads another), so that a
     // text the layout sets on rows of its own under an item is handed on as a row of its own,
     // for the assembly to tell whether it ends that item or heads the items below.
-    LetturaTabellare(const Modelli& re, std::string_view text, bool codici_muti = false,
+    // `giunti`: the codes wrapped inside their cell, by the line of their first piece
+    // (`codici_spezzati`, whose text `text` is).
+    LetturaTabellare(const Modelli& re, std::string_view text, const CodiciGiunti& giunti,
+                     bool codici_muti = false,
                      const std::vector<std::optional<PostoRiga>>* posti = nullptr)
         : re_(re),
+          giunti_(giunti),
           codici_muti_(codici_muti),
           posti_(posti),
           interlinea_(interlinea_delle_celle(posti)),
           // The pages' running heads and feet: a line that stands at the same place among the
           // first or the last lines of two pages or more, compared word by word.
           margini_(margini_delle_pagine(text)),
-          rientrato_(testo_rientrato(re, text)),
+          rientrato_(testo_rientrato(re, text, giunti)),
           unita_(unita_della_lista(re, text)),
           colonna_unita_(colonna_delle_unita(re, text)),
           prezzi_in_colonna_(prezzi_in_colonna(re, text)),
-          codici_interi_(codici_senza_separatori(re, text)),
-          colonna_testi_(colonna_dei_testi(re, text)) {}
+          codici_interi_(codici_senza_separatori(re, text, giunti)),
+          colonna_testi_(colonna_dei_testi(re, text, giunti)) {}
 
     void riga(std::string_view line);
     // The rows read, in order, their labour figures made shares.
@@ -879,6 +1161,7 @@ class LetturaTabellare {
     void giunta(std::string_view sopra, std::string_view testo);
 
     const Modelli& re_;
+    const CodiciGiunti& giunti_;
     const bool codici_muti_;
     // Where each line stands on its page, when known, and the room between a cell's own lines
     // where the list leaves more between its rows.
@@ -888,10 +1171,10 @@ class LetturaTabellare {
     std::optional<double> salto_;        // from that line's foot to the line's being read
     const Margini margini_;
     const bool rientrato_;
-    const std::unordered_set<std::string> unita_;     // the units printed in their column
-    const std::optional<std::size_t> colonna_unita_;  // where they are printed
-    const bool prezzi_in_colonna_;                    // `prezzi_in_colonna`
-    const bool codici_interi_;                        // codes without separators are the list's
+    const std::unordered_set<std::string> unita_;  // the units printed in their column
+    const ColonnaUnita colonna_unita_;             // where they are printed
+    const bool prezzi_in_colonna_;                 // `prezzi_in_colonna`
+    const bool codici_interi_;                     // codes without separators are the list's
     // The last row read was a title in capitals: a text below it opens the rows' texts.
     bool dopo_titolo_ = false;
     std::vector<RigaPdf> righe_;
@@ -970,7 +1253,8 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
     const std::string_view t =
         testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
               : std::string_view();
-    aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_, colonna_unita_);
+    aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_,
+                  colonna_unita_.in_pagina(pagina_));
     aperto_ = std::move(b);
     // The first row with a price tells where the header's words stand over its figures.
     if (!sopra_.empty() && intestazione_sopra_cifre(line)) sopra_.clear();
@@ -987,7 +1271,7 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     b.colonna_riga = codici;
     b.colonna_testo = colonna;
     b.numero = numero;
-    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_);
+    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_));
     aperto_ = std::move(b);
 }
 
@@ -996,7 +1280,7 @@ void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     // The line above went on here: the printer wrapped it at the column's edge.
     if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
         larghezza_.piena(b.larghezza_ultima);
-    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_);
+    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_));
 }
 
 // The text of the open row's last line, when the row has more than one line (a label, any).
@@ -1320,13 +1604,20 @@ bool LetturaTabellare::intestazione_sopra_cifre(std::string_view line) {
     if (colonne.size() < prima_cifra + 2) return true;  // no figure after the price
     const std::size_t testo = caratteri(line.substr(0, m->groups[0]->second));
     std::vector<std::string> nomi(colonne.size());
+    // A word that starts at a figure's last character stands past it: the printed line's
+    // characters are the page's places rounded, and the next column's words start right where
+    // the figure ends (a header one blank apart, "Prezzo Incidenza"); not so for a figure of one
+    // or two characters, which a word over it may start at.
+    const auto passata = [](const std::pair<std::size_t, std::size_t>& cifra, std::size_t da) {
+        return cifra.second <= da + (cifra.second - cifra.first >= 3 ? 1 : 0);
+    };
     for (const std::string& riga : sopra_)
         for (const ParolaStampata& p : parole_stampate(riga)) {
             if (p.da < testo) continue;
             // A header's words start at their cell's left, a figure ends at its right: a word
             // stands over the first figure that ends past its start.
             std::size_t vicina = 0;
-            while (vicina + 1 < colonne.size() && colonne[vicina].second <= p.da) ++vicina;
+            while (vicina + 1 < colonne.size() && passata(colonne[vicina], p.da)) ++vicina;
             if (!nomi[vicina].empty()) nomi[vicina] += ' ';
             nomi[vicina] += p.testo;
         }
@@ -1399,11 +1690,6 @@ bool LetturaTabellare::piede_con_pagina(std::size_t pagina, std::size_t posto,
     const std::vector<std::string_view> c = celle(t);
     return std::ranges::any_of(
         c, [&](std::string_view x) { return regex_search(re_.pagina, x).has_value(); });
-}
-
-// The first part of a code, up to its first separator ("PUG2025" of "PUG2025/01.E16").
-std::string_view testa_del_codice(std::string_view codice) {
-    return codice.substr(0, std::min(codice.find_first_of("./-_"), codice.size()));
 }
 
 // A line right under a row whose code fills its cell, that starts where the code starts with a
@@ -1484,6 +1770,17 @@ void LetturaTabellare::riga(std::string_view line) {
         return;
     }
     sotto_testata_ = false;
+    // The first line of a code wrapped inside its cell opens its row with the code whole.
+    if (const auto giunto = giunti_.find(numero_ - 1);
+        giunto != giunti_.end() && in_colonna(colonna)) {
+        const auto p = prima_parola(line);
+        const std::optional<std::pair<std::size_t, std::size_t>> testo =
+            p->testo ? std::optional(std::pair(*p->testo, line.size())) : std::nullopt;
+        risolvi_sospesa(testo ? testo->first : line.size(), giunto->second);
+        apri(giunto->second, colonna, line, testo, false);
+        articolo_ = giunto->second;
+        return;
+    }
     if (aperto_ && aperto_->codice_pieno) {
         if (seguito_del_codice(line, colonna, t)) return;
         aperto_->codice_pieno = false;
@@ -1775,17 +2072,21 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
             pagine +
             "): nessuna voce è importata; importa il listino da un foglio di calcolo o da un CSV"));
     }
+    // Codes wrapped inside their cell, read whole: the pieces under their first line are made
+    // blanks, line for line, so that the lines' places still hold.
+    CodiciSpezzati spezzati = codici_spezzati(re, text);
+    if (!spezzati.testo.empty()) text = spezzati.testo;
     const auto leggi = [&](LetturaTabellare& l) {
         per_ogni_riga(text, [&](std::string_view line) { l.riga(line); });
         return std::move(l).fine();
     };
-    LetturaTabellare prima(re, text, false, posti);
+    LetturaTabellare prima(re, text, spezzati.codici, false, posti);
     std::vector<RigaPdf> righe = leggi(prima);
     // Read again where no code heads another and some text set apart went on with an item only
     // because a code followed it: the assembly tells those texts' place as a sheet's rows.
     std::optional<LetturaTabellare> seconda;
     if (prima.incollate() > 0 && !codici_annidati(righe)) {
-        seconda.emplace(re, text, true, posti);
+        seconda.emplace(re, text, spezzati.codici, true, posti);
         righe = leggi(*seconda);
     }
     LetturaTabellare& lettura = seconda ? *seconda : prima;

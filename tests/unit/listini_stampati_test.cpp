@@ -1,4 +1,4 @@
-// Price lists written in a spreadsheet and printed to PDF by LibreOffice (one by a browser from a
+// Price lists written in a spreadsheet and printed to PDF by LibreOffice (some by a browser from a
 // web page), as offices publish them
 // (the fixtures and the script that printed them are in tests/fixtures/listini_stampati): each is
 // read through the wizard's commands with the first layout, and every stored item is compared,
@@ -63,11 +63,22 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // without a code between items whose codes have points ("1.01.1.b", a text, "1.01.2.a"), and,
 // in a list whose codes say nothing of nesting ("A.003", a text, "A.004"), articles' texts on rows
 // of their own above their variants beside items whose own text goes on, without a code, on the
-// rows under them, also over a hundred pages of three thousand items: every item as written.
+// rows under them, also over a hundred pages of three thousand items; and a browser's print, in
+// portrait and in landscape, of codes wider than their column, wrapped inside their cell after a
+// hyphen ("NP-" over "001"), at a point or wherever the cell ends ("E16CA" over "M.001." over
+// "001", "01.A01" over ".001"), a code's last piece past a page's break, and the same rows printed
+// by LibreOffice ("E16CA" over "M.001.0" over "04", the text's lines a column apart); a browser's
+// print of the safety column left of the price's under a header over three lines one blank apart
+// ("Unità di cui     Prezzo Incidenza"), the first item's long text right under it, a page's
+// units a few columns off the others', and a page of them under a header whose cells stand at the
+// middle of their row (its lines half a line apart): every item as written, its price from the
+// price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     for (const char* nome :
          {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
-          "regione", "puntati", "etichette", "sequenziali", "grande"}) {
+          "regione", "puntati", "etichette", "sequenziali", "grande", "codici_spezzati",
+          "codici_spezzati_orizzontale", "codici_spezzati_libreoffice", "sicurezza_prima_browser",
+          "intestazione_al_centro_browser"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
