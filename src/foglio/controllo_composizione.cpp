@@ -34,6 +34,25 @@ struct VociSegnale {
     }
 };
 
+// Whether a row's text ends with `c`.
+template <class Riga>
+bool finisce_con(const Riga& r, char c) {
+    const std::string_view t = trim_white_space(r.sopra_fine);
+    return !t.empty() && t.back() == c;
+}
+
+// Whether two rows without a code read as labels of one kind: begun by the same word ("Con
+// superficie liscia", "Con superficie splittata"), or both announcing the rows below them
+// ("per murature verticali:", "per volte:").
+template <class Riga>
+bool stessa_forma(const Riga& a, const Riga& b) {
+    const auto annuncia = [](const Riga& r) {
+        const std::string_view t = trim_white_space(r.sopra_fine);
+        return !t.empty() && t.back() == ':';
+    };
+    return parola_iniziale(a.inizio) == parola_iniziale(b.inizio) || (annuncia(a) && annuncia(b));
+}
+
 // Whether a chapter's text reads as an article's: it announces the rows below it, or stops
 // mid-sentence.
 bool capitolo_come_articolo(std::string_view testo) {
@@ -170,7 +189,32 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         for (const FonteTesto& f : v.fonti)
             if (f.ruolo == RuoloFonte::capitolo) righe_capitolo.insert(f.ordine);
 
+    // Whether a row without a code goes on with the item above it, as a list's entry under an
+    // item whose text opens one ("Sono compresi:", "a) la demolizione …") or as a sentence cut.
+    const auto segue_voce = [&](std::size_t i) {
+        if (continuazione(i) || inizia_elenco(righe_[i].inizio)) return true;
+        const std::string_view sopra =
+            i > 0 ? trim_white_space(righe_[i - 1].sopra_fine) : std::string_view();
+        return !sopra.empty() && sopra.back() == ':';
+    };
+    // For each row, the last row without a code up to it that stands after an item and does not
+    // go on with it: a heading of the items below it, which ends the reach of any heading of
+    // its kind above it.
+    std::vector<std::size_t> ultima_testa(righe_.size(), nessuna);
+    for (std::size_t i = 0, ultima = nessuna; i < righe_.size(); ++i) {
+        const Riga& r = righe_[i];
+        if (r.chiave.empty() && sopra[i] != nessuna && !segue_voce(i)) ultima = i;
+        ultima_testa[i] = ultima;
+    }
+
     VociSegnale altro_gruppo, in_coda, come_articolo, continuazioni, titolo_in_testa;
+    // The rows going on with an item above that an item below opens with, and the items counted
+    // for it: the item above lacks its end.
+    std::vector<std::size_t> righe_continuate;
+    std::vector<bool> con_continuazione(voci_.size(), false);
+    // The rows announcing the rows below them kept at an item's end: the items right below them
+    // without a text of their own lack them.
+    std::vector<std::size_t> annunci_in_coda;
     // The items glued under each row written as a title, and the rows of which one such item
     // has a description of its own; the items with a title glued before them, and its row.
     std::unordered_map<std::size_t, std::vector<std::size_t>> voci_di_titolo;
@@ -186,6 +230,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         std::string esempio_continua;
         std::size_t riga_titolo = 0;
         const auto propria = per_ordine.find(v.ordine);
+        const bool muti_voce = !chiave_dice_gruppo(
+            v.chiave, [&](std::string_view k) { return chiavi.contains(std::string(k)); });
         for (const FonteTesto& f : v.fonti) {
             const auto it = per_ordine.find(f.ordine);
             if (it == per_ordine.end()) continue;
@@ -195,6 +241,21 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 case RuoloFonte::testa: {
                     const std::string g = gruppo(i);
                     if (!v.chiave.empty() && !g.empty() && !sotto_chiave(v.chiave, g)) altro = true;
+                    // A heading reaches the items below it up to the next heading of its kind:
+                    // one of the same group between it and the item, after an item of its
+                    // own, that the item does not take.
+                    // Taken with that heading, a row right above the first item of a group
+                    // that reads as it does labelled only that group.
+                    if (propria != per_ordine.end() && propria->second > 0) {
+                        const std::size_t j = ultima_testa[propria->second - 1];
+                        if (j != nessuna && j > i && sotto[i] < j && gruppo(j) == g &&
+                            (std::ranges::none_of(v.fonti,
+                                                  [&](const FonteTesto& x) {
+                                                      return x.ordine == righe_[j].ordine;
+                                                  }) ||
+                             (sotto[i] == i + 1 && stessa_forma(righe_[i], righe_[j]))))
+                            altro = true;
+                    }
                     // A chapter's text glued before an item; a title glued before items of which
                     // one has a description of its own, where the codes do not say the row
                     // heads them (the row's items are told once all are seen). A row continuing
@@ -225,18 +286,36 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                         else if (!padre.empty())
                             articolo = padre;
                     }
-                    if (continuazione(i) && !righe_in_coda.contains(f.ordine)) {
+                    // Where the codes say nothing, a row that ends a sentence (".") right
+                    // between an item and the next, whose own text stands alone, goes on with
+                    // the item above: no heading is needed over a text of its own.
+                    const bool chiude_sopra =
+                        muti && prezzata && i + 1 == propria->second && i > 0 &&
+                        sopra[i] == i - 1 && righe_[i - 1].prezzata &&
+                        righe_[propria->second].testo_proprio && finisce_con(righe_[i], '.');
+                    if ((chiude_sopra || continuazione(i)) && !righe_in_coda.contains(f.ordine)) {
                         continua = true;
+                        righe_continuate.push_back(i);
                         if (esempio_continua.empty()) esempio_continua = righe_[i].esempio;
                     }
                     break;
                 }
                 case RuoloFonte::coda: {
-                    if (v.chiave.empty() || sotto[i] == nessuna || continuazione(i)) break;
+                    if (v.chiave.empty() || sotto[i] == nessuna) break;
+                    // Where the codes say nothing of the item's group, a row announcing the rows
+                    // below it (":") right above the next item is that item's heading, whatever
+                    // the text above it ends with.
+                    if (muti_voce && sotto[i] == i + 1 && righe_[i + 1].prezzata &&
+                        finisce_con(righe_[i], ':')) {
+                        coda = true;
+                        annunci_in_coda.push_back(i);
+                        break;
+                    }
+                    if (continuazione(i)) break;
                     // Printed apart and not going on with the item's text: the heading of the
                     // items below, whatever the codes say.
                     if (righe_[i].a_parte) {
-                        coda = true;
+                        coda = !segue_voce(i);
                         break;
                     }
                     const Riga& n = righe_[sotto[i]];
@@ -262,8 +341,28 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         const std::string esempio = v.codice.empty() ? std::string() : v.codice;
         if (altro) altro_gruppo.aggiungi(esempio);
         if (coda) in_coda.aggiungi(esempio);
-        if (continua) continuazioni.aggiungi(esempio_continua);
+        if (continua) {
+            continuazioni.aggiungi(esempio_continua);
+            con_continuazione[k] = true;
+        }
         if (titolo) titolo_sopra[k] = riga_titolo;
+    }
+    {
+        std::unordered_map<std::size_t, std::size_t> voce_di_riga;
+        for (std::size_t k = 0; k < voci_.size(); ++k) voce_di_riga.emplace(voci_[k].ordine, k);
+        for (const std::size_t i : righe_continuate) {
+            if (sopra[i] == nessuna) continue;
+            const auto it = voce_di_riga.find(righe_[sopra[i]].ordine);
+            if (it == voce_di_riga.end() || con_continuazione[it->second]) continue;
+            con_continuazione[it->second] = true;
+            continuazioni.aggiungi(righe_[i].esempio);
+        }
+        for (const std::size_t i : annunci_in_coda)
+            for (std::size_t j = i + 1; j < righe_.size() && !righe_[j].chiave.empty() &&
+                                        righe_[j].prezzata && !righe_[j].testo_proprio;
+                 ++j)
+                if (const auto it = voce_di_riga.find(righe_[j].ordine); it != voce_di_riga.end())
+                    in_coda.aggiungi(voci_[it->second].codice);
     }
     for (const std::size_t i : titoli_propri)
         for (const std::size_t k : voci_di_titolo[i])

@@ -12,10 +12,13 @@
 // under ("E01001a" → "E01001", "1.01.2.a" → "1.01.2", past items whose codes only seem to head
 // it), none when the codes say nothing ("12");
 // (2) "testoAltroGruppo" counts the items that open with the text of a row whose group is not
-// theirs, and, where the codes give the row no group, the items with a price and a text of
-// their own (not starting mid-sentence) that took it after the variants of another article; (3)
-// "intestazioneInCoda" the items that end with the text of a row heading a level that no row names,
-// below which the next items stand and they do not, or with the text of a row printed apart
+// theirs, or of a row past whose reach they stand: a row without a code of the same group, after
+// an item and not going on with it, stands between them that they do not take (or that reads as
+// a label of one kind with it, which stood right above the first item of its own group), and, where
+// the codes give the row no group, the items with a price and a text of their own (not starting
+// mid-sentence) that took it after the variants of another article; (3) "intestazioneInCoda" the
+// items that end with the text of a row heading a level that no row names, below which the next
+// items stand and they do not, or with the text of a row printed apart
 // (`RigaStruttura::a_parte`) that does not go on with theirs (`continua_riga_sopra`): a heading
 // glued at their end; (4) "capitoloArticolo" the items whose chapter
 // is an article's text: a row's text ending as a sentence that announces what follows (":", ",",
@@ -24,7 +27,12 @@
 // row reads as a title (`sembra_titolo`: items lacking their article's text under a chapter are
 // "articoloSenzaTesto"); (5)
 // "continuazioneTitolo" the items that open with, or are chaptered by, a row that continues
-// the text above it (`continua_riga_sopra`) under an item with a price; (6) "titoloInTesta", the
+// the text above it (`continua_riga_sopra`) under an item with a price, or, where the codes say
+// nothing of the item's group, a row ending a sentence (".") right between an item and the next
+// whose own text stands alone (`voce_di_testo_proprio`), and the item above that row, which
+// lacks it; "intestazioneInCoda" also counts, where the codes say nothing, an item ending with a
+// row that announces the rows below it (":") right above the next item, and the items right
+// below it without a text of their own, which lack it; (6) "titoloInTesta", the
 // items whose codes say nothing of their group (`chiave_dice_gruppo`), with a price, that open
 // with the text of a row written as a title (`titolo_di_gruppo`) when one of the items it opens
 // holds a description of its own (`voce_di_testo_proprio`), and, whatever the codes, the items

@@ -35,25 +35,19 @@ std::string troppo_lungo(std::size_t n) {
     return "testo della voce troppo lungo (" + std::to_string(n) + " caratteri)";
 }
 
-// Whether a row's text starts as an entry of a list: "a)", "1)", "(2)", "- ", "• ".
-bool inizia_elenco(std::string_view t) {
-    if (t.size() >= 2 && t[1] == ')' && std::isalnum(static_cast<unsigned char>(t[0]))) return true;
-    if (t.size() >= 3 && t[0] == '(' && t[2] == ')') return true;
-    if (t.starts_with("- ") || t.starts_with("\xE2\x80\x93 ") || t.starts_with("\xE2\x80\xA2"))
-        return true;
-    return false;
-}
-
 // Whether a text announces the rows that follow it.
 bool annuncia(std::string_view t) {
     t = trim_white_space(t);
     return !t.empty() && t.back() == ':';
 }
 
+// The longest text a label of a group of items may have, in characters.
+constexpr std::size_t kCaratteriEtichetta = 160;
+
 // A short text that ends no sentence: the label of a group of items ("cemento (EER 17 01 01)").
 bool sembra_etichetta(std::string_view t) {
     t = trim_white_space(t);
-    if (t.empty() || caratteri(t) > 160) return false;
+    if (t.empty() || caratteri(t) > kCaratteriEtichetta) return false;
     const char last = t.back();
     return last != ':' && last != '.' && last != ';' && last != ',';
 }
@@ -79,6 +73,21 @@ void accoda(std::string& into, std::string_view text) {
 }
 
 }  // namespace
+
+std::string parola_iniziale(std::string_view t) {
+    t = trim_white_space(t);
+    std::string out(t.substr(0, std::min(t.find(' '), t.size())));
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool inizia_elenco(std::string_view t) {
+    if (t.size() >= 2 && t[1] == ')' && std::isalnum(static_cast<unsigned char>(t[0]))) return true;
+    if (t.size() >= 3 && t[0] == '(' && t[2] == ')') return true;
+    if (t.starts_with("- ") || t.starts_with("\xE2\x80\x93 ") || t.starts_with("\xE2\x80\xA2"))
+        return true;
+    return false;
+}
 
 std::string chiave_codice(std::string_view codice) {
     std::string key;
@@ -307,6 +316,11 @@ void ComposizioneVoci::riga_continua(RigaLetta r, std::size_t numero) {
 
 void ComposizioneVoci::chiudi_aperta() {
     if (!aperta_) return;
+    chiudi_voce();
+    taglia_capo();
+}
+
+void ComposizioneVoci::chiudi_voce() {
     Aperta a = std::move(*aperta_);
     aperta_.reset();
 
@@ -405,10 +419,15 @@ void ComposizioneVoci::continua_aperta(const std::string& testo, std::size_t ord
     a.coda = testo.size();
     a.r.fonti.push_back({ordine, RuoloFonte::coda});
     in_continuazione_ = true;
+    // A label heads short items of its group: one whose price stands on a text going on over
+    // rows of its own is an article of its own, and the label reaches no further.
+    if (!a.etichetta.empty() && ha_prezzo(a.r)) etichetta_.clear();
     if (a.chiave.empty()) return;
     // The item may head rows below it: they open with its whole text.
     const auto it = intestazioni_.find(a.chiave);
     if (it == intestazioni_.end()) return;
+    it->second.coda_da = it->second.testo.size();
+    it->second.coda_ordine = ordine;
     accoda(it->second.testo, testo);
     it->second.continuata = true;
     if (it->second.righe.size() < kFontiIntestazione) it->second.righe.push_back(ordine);
@@ -514,8 +533,24 @@ void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
         continua_aperta(r.descrizione, r.ordine);
         return;
     }
+    // A short text announcing the rows below it, right above the next item ("per volte:"),
+    // labels that item's group as any label does.
+    // A longer one too where it opens as the heading's last row did, which was the label of
+    // the group above ("Prestazione termica del serramento: … zona climatica C …:", then "…
+    // zona climatica E …:").
+    const auto capo = a.catena.empty() ? intestazioni_.end() : intestazioni_.find(a.catena.back());
+    const bool come_coda_capo =
+        capo != intestazioni_.end() &&
+        ((capo->second.coda_da < capo->second.testo.size() &&
+          parola_iniziale(std::string_view(capo->second.testo).substr(capo->second.coda_da)) ==
+              parola_iniziale(r.descrizione)) ||
+         (!capo->second.parola_gruppi.empty() &&
+          capo->second.parola_gruppi == parola_iniziale(r.descrizione)));
+    const bool annuncio_di_gruppo =
+        sopra_codice_ && annuncia(r.descrizione) &&
+        (caratteri(r.descrizione) <= kCaratteriEtichetta || come_coda_capo);
     if (in_continuazione_ || annuncia(a.r.descrizione) || inizia_elenco(r.descrizione) ||
-        !sembra_etichetta(r.descrizione) ||
+        !(sembra_etichetta(r.descrizione) || annuncio_di_gruppo) ||
         continua_riga_sopra(testo_sopra_, caratteri(testo_sopra_), r.descrizione,
                             codici_muti(a.chiave))) {
         continua_aperta(r.descrizione, r.ordine);
@@ -524,14 +559,42 @@ void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
     etichetta_ = std::move(r.descrizione);
     etichetta_ordine_ = r.ordine;
     etichetta_capo_ = a.catena.empty() ? std::string() : a.catena.back();
+    // The heading's last row above its first item, begun as this label is ("Con superficie
+    // liscia", then "Con superficie splittata"), labelled that first group: it reaches up to
+    // this label, and the items below take this one instead.
+    const auto it = intestazioni_.find(etichetta_capo_);
+    if (it == intestazioni_.end()) return;
+    Intestazione& h = it->second;
+    if (h.coda_da >= h.testo.size() ||
+        parola_iniziale(std::string_view(h.testo).substr(h.coda_da)) != parola_iniziale(etichetta_))
+        return;
+    h.parola_gruppi = parola_iniziale(etichetta_);
+    // The item above, still open, is of that first group.
+    taglio_ = etichetta_capo_;
 }
 
-void ComposizioneVoci::rilascia_attesa() {
+void ComposizioneVoci::taglia_capo() {
+    if (!taglio_) return;
+    const auto it = intestazioni_.find(*taglio_);
+    taglio_.reset();
+    if (it == intestazioni_.end()) return;
+    Intestazione& h = it->second;
+    if (h.coda_da >= h.testo.size()) return;
+    h.testo.resize(h.coda_da);
+    std::erase(h.righe, h.coda_ordine);
+    h.coda_da = std::string::npos;
+    h.byte_contati = std::string::npos;
+}
+
+void ComposizioneVoci::rilascia_attesa(bool prima_di_codice) {
     std::vector<std::pair<RigaLetta, std::size_t>> attesa = std::move(in_attesa_);
     in_attesa_.clear();
-    for (auto& [r, numero] : attesa) {
+    for (std::size_t i = 0; i < attesa.size(); ++i) {
+        auto& [r, numero] = attesa[i];
         std::string testo = r.descrizione;
+        sopra_codice_ = prima_di_codice && i + 1 == attesa.size();
         senza_codice(std::move(r), numero);
+        sopra_codice_ = false;
         testo_sopra_ = std::move(testo);
     }
 }
@@ -599,7 +662,7 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
     }
     std::string chiave = chiave_codice(*r.codice);
     const bool prezzata = ha_prezzo(r);
-    if (!in_attesa_.empty() && !(prezzata && livello_saltato(chiave))) rilascia_attesa();
+    if (!in_attesa_.empty() && !(prezzata && livello_saltato(chiave))) rilascia_attesa(true);
     testo_sopra_ = r.descrizione;
     if (prezzata) prezzate_viste_.insert(chiave);
     if (aperta_) {

@@ -46,6 +46,12 @@ bool finisce_a_meta_frase(std::string_view text);
 // or exclamation mark, a closing bracket or quote.
 bool finisce_chiuso(std::string_view text);
 
+// The first word of a text, in lower case ("Con superficie liscia" → "con").
+std::string parola_iniziale(std::string_view t);
+
+// Whether a row's text starts as an entry of a list: "a)", "1)", "(2)", "- ", "• ".
+bool inizia_elenco(std::string_view t);
+
 // Whether a text starts mid-sentence: a lower-case letter first, or a figure followed by a word in
 // lower case ("600 mm e guide al pavimento").
 bool inizia_a_meta_frase(std::string_view text);
@@ -130,7 +136,11 @@ struct VoceComposta {
 //   its name); after an item whose text ends with ":", or that they go on with
 //   (`continua_riga_sopra`), or when they start as a list ("a)", "- ") they continue its
 //   description; a short text otherwise labels the items that follow, up to the next label or
-//   heading; rows without a price between an item and the next item whose code skips a level
+//   heading and no further than an item whose text goes on over rows of its own (so does a text
+//   that announces the rows below it right above an item: "per volte:"); a label that opens as the
+//   heading's last row above its first item did ("Con superficie liscia", then "Con superficie
+//   splittata") makes that row the first group's label, out of the heading's text for the items
+//   below; rows without a price between an item and the next item whose code skips a level
 //   no row names ("1.01", these rows, "1.01.2.a") are that level's heading, the text of its
 //   items alone, never the end of the item above; with a price they are an item of the nearest
 //   heading, with its code; in capitals they are left out. A code written twice in a row on rows
@@ -164,6 +174,11 @@ class ComposizioneVoci {
         bool titolo_riga = false;  // written in capitals, without a price
         bool continuata = false;
         std::vector<std::size_t> righe;  // the rows without a code its text holds (`ordine`)
+        // Where the last of those rows starts in `testo`, and that row: it may be the label of
+        // the group of items right below it rather than the heading's own text.
+        std::size_t coda_da = std::string::npos;
+        std::size_t coda_ordine = 0;
+        std::string parola_gruppi;  // once that row is told a label: how its groups' labels open
         // The characters of `testo` and `titolo`, counted once for each length they had: a long
         // heading is not counted again for each of its items.
         mutable std::size_t byte_contati = std::string::npos, caratteri = 0;
@@ -190,8 +205,10 @@ class ComposizioneVoci {
     void senza_codice(RigaLetta r, std::size_t numero);
     void chiudi_continua();
     void chiudi_aperta();
+    void chiudi_voce();
+    void taglia_capo();
     void continua_aperta(const std::string& testo, std::size_t ordine);
-    void rilascia_attesa();
+    void rilascia_attesa(bool prima_di_codice = false);
     bool livello_saltato(const std::string& chiave);
 
     const ColumnMapping& m_;
@@ -217,6 +234,10 @@ class ComposizioneVoci {
     bool codici_muti(const std::string& chiave) const;
     std::string etichetta_capo_;  // the heading the label's group stands under
     bool in_continuazione_ = false;
+    // The heading whose last row a label told the label of the group above: its text loses
+    // that row once the item open is handed on.
+    std::optional<std::string> taglio_;
+    bool sopra_codice_ = false;  // the row being placed stands right above a row with a code
     std::size_t dubbi_ = 0;
     std::size_t lettere_diverse_ = 0;
 };

@@ -136,7 +136,8 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // code-shaped number), "pdfNumeriNelTesto" (lone numbers kept in a text), "pdfUnitaDalTesto"
 // (units read from a text's last word), "pdfVarianti" (variants coded under their article),
 // "pdfAnnuncioInCoda" (items ending with a text of lines of their own that announces the rows
-// below, kept with them where no code tells otherwise), and the signs of the check of every
+// below, kept with them where no code tells otherwise), "pdfUnitaAssente" (items with a price and
+// no unit where most items print one), and the signs of the check of every
 // composed text against the codes (`ControlloComposizione`), as a sheet's reading gives them,
 // with each text held as a row of its own and kept with the item above held as that item's end
 // (`RigaStruttura::a_parte`).

@@ -379,7 +379,12 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, bool prezzi_in_colonna) {
         taglio = m->groups[0] ? m->groups[0]->second : 0;
         if (const auto um = m->group(riga, 2)) r.um = std::string(*um);
         if (b.unita_accostata) {
-            const std::size_t blank = riga.substr(0, taglio).find_last_of(" \t");
+            std::size_t blank = riga.substr(0, taglio).find_last_of(" \t");
+            // The unit of two words lists write ("a corpo") is taken whole.
+            if (blank != std::string_view::npos &&
+                riga.substr(blank + 1, taglio - blank - 1) == "corpo" && blank >= 2 &&
+                riga.substr(blank - 2, 2) == " a")
+                blank -= 2;
             const std::size_t inizio = blank == std::string_view::npos ? 0 : blank + 1;
             r.um = std::string(riga.substr(inizio, taglio - inizio));
             taglio = blank == std::string_view::npos ? 0 : blank;
@@ -428,16 +433,20 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, bool prezzi_in_colonna) {
 }
 
 // Whether a word is a unit as lists write them, in a list that prints its units in a column:
-// a known one of two letters or more ("kg", "m²", "cad"), or known ones joined by "/" or "x"
-// ("m/mm", "mqxcm"). A letter alone may be a text's own ("tipo B").
+// a known one of two letters or more ("kg", "m²", "cad"), or known ones joined by "/" or "x",
+// the second with a figure before it ("m/mm", "mqxcm", "mqx2mm"). A letter alone may be a
+// text's own ("tipo B").
 bool forma_di_unita(std::string_view parola) {
     if (parola.size() < 2) return false;
     if (unita_nota(parola)) return true;
     for (const char giunta : {'/', 'x'}) {
         const std::size_t at = parola.find(giunta);
-        if (at != std::string_view::npos && at > 0 && unita_nota(parola.substr(0, at)) &&
-            unita_nota(parola.substr(at + 1)))
-            return true;
+        if (at == std::string_view::npos || at == 0 || !unita_nota(parola.substr(0, at))) continue;
+        std::string_view dopo = parola.substr(at + 1);
+        if (giunta == 'x')
+            while (!dopo.empty() && dopo.front() >= '0' && dopo.front() <= '9')
+                dopo.remove_prefix(1);
+        if (unita_nota(dopo)) return true;
     }
     return false;
 }
@@ -1118,6 +1127,8 @@ class LetturaTabellare {
         // heading in capitals (`riga_a_capo`): the text of the items below when their code names
         // a level no row did.
         bool dopo_voce = false;
+        // The list spaces it from the line above as its rows are spaced (`riga_nuova`).
+        bool riga_propria = false;
         // The lines below it in its column, while no code has come: with it they are one text.
         std::vector<std::pair<std::string, std::size_t>> seguito{};
     };
@@ -1130,6 +1141,7 @@ class LetturaTabellare {
     void accoda(std::string_view t, std::size_t colonna);
     void risolvi_sospesa(std::optional<std::size_t> apre, std::string_view codice = {});
     bool livello_saltato(std::string_view codice) const;
+    bool codici_annidati_qui() const;
     bool riga_a_capo(const Blocco& b, std::string_view t) const;
     // The line being read stands below the line above as another row does, or as a cell's own
     // next line: told only where the list spaces its rows apart (`interlinea_`).
@@ -1249,9 +1261,15 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
 }
 
 void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, std::size_t numero) {
+    // Under rows whose texts stand right of their codes, its lines stand in the texts' column:
+    // a line there that starts with a figure shaped like a code ("16.01.1996 e successive")
+    // goes on with it, as with a coded row's text.
+    const std::size_t codici =
+        aperto_ && aperto_->colonna_riga < colonna ? aperto_->colonna_riga : colonna;
     chiudi();
     Blocco b;
-    b.colonna_riga = b.colonna_testo = colonna;
+    b.colonna_riga = codici;
+    b.colonna_testo = colonna;
     b.numero = numero;
     aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_));
     aperto_ = std::move(b);
@@ -1357,9 +1375,13 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
     // without a code (the end of the item above when that item stops mid-sentence, else the
     // heading of the items below); elsewhere, kept with the item above, it is told to the check
     // as that item's end (`incollata_da`).
-    const bool a_se = s.etichetta || s.dopo_voce;
+    const bool a_se = s.etichetta || s.dopo_voce || s.riga_propria;
+    // Where the codes around it nest, a line the list spaces as its rows is a row of the list
+    // too: the assembly tells from those codes whose text it is, as it does a sheet's row
+    // without a code (a label between sibling items heads those below it, up to the next).
+    const bool tra_codici = s.riga_propria && codici_annidati_qui();
     if (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato ||
-        (a_se && codici_muti_)) {
+        (a_se && codici_muti_) || tra_codici) {
         a_parte(s.testo, s.colonna, s.numero);
         for (const auto& [testo, colonna] : s.seguito) {
             if (aperto_)
@@ -1378,7 +1400,10 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
         b.colonna_riga = s.colonna > rientro ? s.colonna - rientro : 0;
     }
     incollate_ += a_se;
-    if (a_se && !b.incollata_da) b.incollata_da = b.righe.size();
+    // A page's first lines under an item among codes that nest: the page hides the room above
+    // them, so they may be a row of their own as well as the item's end; the check is told.
+    const bool capo_tra_codici = s.capo_pagina && b.riga_prezzo && codici_annidati_qui();
+    if ((a_se || capo_tra_codici) && !b.incollata_da) b.incollata_da = b.righe.size();
     accoda(s.testo, s.colonna);
     for (const auto& [testo, colonna] : s.seguito) accoda(testo, colonna);
     // A text that opens on a line of its own and announces the rows below ends no item: the
@@ -1395,6 +1420,14 @@ bool LetturaTabellare::livello_saltato(std::string_view codice) const {
     const std::string padre = chiave_padre(chiave_codice(codice));
     return !padre.empty() && !chiavi_.contains(padre) &&
            padre != chiave_padre(chiave_codice(aperto_->codice));
+}
+
+// Whether the open row's code stands under a code some row bore ("3.03.7.a" under "3.03.7"): the
+// codes there say where a row without a code stands.
+bool LetturaTabellare::codici_annidati_qui() const {
+    if (!aperto_ || aperto_->codice.empty() || aperto_->capitolo) return false;
+    const std::string padre = chiave_padre(chiave_codice(aperto_->codice));
+    return !padre.empty() && chiavi_.contains(padre);
 }
 
 // Whether a line in the text's column under row `b` may open a text of its own rather than go on
@@ -1901,12 +1934,17 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     // A line spaced as the cell's own lines goes on with them, whatever its words.
     if (!sinistra && !stessa_cella() && etichetta_dopo(b, t)) {
-        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, true};
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, true, false, riga_nuova()};
         return;
     }
     // A row of its own may start where the page sets it, left of the row above's text.
     if (!stessa_cella() && ((!sinistra && riga_a_capo(b, t)) || (b.riga_prezzo && riga_nuova()))) {
-        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, false, true};
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, false, true, riga_nuova()};
+        return;
+    }
+    // Under a heading among codes that nest, a line spaced as the list's rows is a row of its own.
+    if (riga_nuova() && codici_annidati_qui()) {
+        sospesa_ = Sospesa{std::string(t), colonna, numero_, false, false, false, true};
         return;
     }
     accoda(t, colonna);
@@ -2154,8 +2192,20 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
         }
         voci.fine();
     }
-    if (segnali)
+    if (segnali) {
+        // Where most items print a unit, an item with a price and none lost it: left in its text
+        // ("volticine in mq laterizio") or cut from it.
+        const auto con_unita = std::ranges::count_if(
+            out, [](const VoceImportata& v) { return v.valid && v.um.has_value(); });
+        CodiciNonLetti senza_unita;
+        if (2 * static_cast<std::size_t>(con_unita) > out.size())
+            for (const VoceImportata& v : out)
+                if (v.valid && !v.um) senza_unita.conta(v.codice.value_or(v.descrizione));
+        if (senza_unita.conteggio > 0)
+            segnali->push_back(
+                {"pdfUnitaAssente", senza_unita.conteggio, std::move(senza_unita.esempi)});
         for (SegnaleImport& s : controllo.segnali()) segnali->push_back(std::move(s));
+    }
     if (non_letti) *non_letti = std::move(persi);
     return out;
 }

@@ -287,7 +287,9 @@ Forma due_descrizioni(const std::string& dir) {
 Forma varianti(const std::string& dir) {
     Forma f{dir + "/varianti.xlsx", {}, {}};
     Righe righe = {{t("Cod."), t("Descr."), t("Um"), t("Prezzo (€)"), t("Inc. MdO")}};
-    std::string capitolo, articolo, nome_capitolo;
+    // The article's text as its row here writes it: its first variant's (the real list's later
+    // groups of variants have a label of their own in place of the first group's).
+    std::string capitolo, articolo, nome_capitolo, testo_articolo;
     for (const Sorgente& s : sorgente()) {
         const bool variante = s.seg.size() == 4 && codice_variante(s.seg[3]) &&
                               !s.articolo.empty() && !maiuscolo(s.articolo);
@@ -300,11 +302,14 @@ Forma varianti(const std::string& dir) {
             righe.push_back({t(cap), t(s.capitolo)});
         }
         const std::string art = unisci(s.seg, 0, 3);
-        if (variante && art != articolo) righe.push_back({t(art), t(s.articolo)});
+        if (variante && art != articolo) {
+            righe.push_back({t(art), t(s.articolo)});
+            testo_articolo = s.articolo;
+        }
         articolo = variante ? art : "";
         if (variante) {
             righe.push_back({t(s.seg[3]), t(s.testo), t(s.um), n(s.prezzo), n(s.mdo)});
-            f.attese.push_back({art + "." + s.seg[3], s.articolo + " " + s.testo, s.um,
+            f.attese.push_back({art + "." + s.seg[3], testo_articolo + " " + s.testo, s.um,
                                 nome_capitolo, s.prezzo, s.mdo});
         } else {
             const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
@@ -1143,7 +1148,7 @@ struct FormaTesto {
     std::string file;
     Json proposta;
     std::vector<Voce> attese;
-    std::size_t uguali = 118;  // items that differ from another only by price
+    std::size_t uguali = 112;  // items that differ from another only by price
     // Items without their article's text: those whose heading here is a label alone, the article
     // above it left out ("su muratura di tufo, mattoni e simili: diametro foro …" under
     // "Carotaggio …"), and those the real list's codes leave without it ("2.03.a" under "2.03.2").
@@ -1216,7 +1221,7 @@ FormaTesto livelli_open_data(const std::string& dir) {
         }
     ScritturaTesto w{',', "\n", Codifica::utf8};
     scrivi_testo(f.file, righe, w);
-    f.uguali = 118 * kCopieRegionali;
+    f.uguali = 112 * kCopieRegionali;
     f.senza_testo = 300 * kCopieRegionali;
     f.ripetuti = 5 * kCopieRegionali;
     f.altri_segnali = Json::array({Json::array({"altraColonnaPrezzo", 1})});
@@ -1257,7 +1262,7 @@ FormaTesto livelli_quotati(const std::string& dir) {
     ScritturaTesto w{';', "\r\n", Codifica::utf8};
     w.virgolette_ai_testi = true;
     scrivi_testo(f.file, righe, w);
-    f.uguali = 118 * kCopieRegionali;
+    f.uguali = 112 * kCopieRegionali;
     f.senza_testo = 300 * kCopieRegionali;
     f.ripetuti = 5 * kCopieRegionali;
     f.proposta = {
@@ -1464,7 +1469,7 @@ FormaTesto senza_virgolette(const std::string& dir) {
         f.attese.push_back({codice(s), d, s.um, s.capitolo, due(s.prezzo), s.mdo});
     }
     std::ofstream(f.file, std::ios::binary) << testo;
-    f.uguali = 80;        // the quotes added tell some apart
+    f.uguali = 76;        // the quotes added tell some apart
     f.senza_testo = 267;  // and keep some from reading alike
     f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1}, {"colUm", 2},
                   {"colPrezzo", 3},  {"colMdo", 4},    {"colCapitolo", 5},    {"decimal", ","}};

@@ -328,18 +328,25 @@ TEST(PdfTabellare, ReadsPrintedRowsOfAnyShape) {
           "E.11.002|Rinterro|mc|5|0|-|-|ok"},
          0},
         {"a unit one blank after a full line of text, in a list that prints its units in a "
-         "column: a known one, or known ones joined by \"x\" or \"/\"",
+         "column: a known one, known ones joined by \"x\" or \"/\" (a thickness before the "
+         "second), or \"a corpo\"",
          "E.20.001   Scavo a mano                                       mc     40,00\n"
          "E.20.002   Scavo a macchina                                   mc      8,00\n"
          "E.20.003   Rinterro                                           mc      6,00\n"
          "E.20.004   Rasatura con malta fine per ogni cm di spessore mqxcm      3,10\n"
          "E.20.005   Guaina bituminosa da posare a fiamma sul giunto m/mm       0,85\n"
-         "E.20.006   Ferro tondo per armature in barre ad aderenza migliorata kg  1,20\n",
+         "E.20.006   Ferro tondo per armature in barre ad aderenza migliorata kg  1,20\n"
+         "E.20.007   Malta cementizia bicomponente elastica a spatola mqx2mm   37,67\n"
+         "E.20.008   Operazioni post scavo quali lavaggio e siglatura dei a corpo  666,41\n"
+         "           materiali archeologici\n",
          {"E.20.001|Scavo a mano|mc|40|0|-|-|ok", "E.20.002|Scavo a macchina|mc|8|0|-|-|ok",
           "E.20.003|Rinterro|mc|6|0|-|-|ok",
           "E.20.004|Rasatura con malta fine per ogni cm di spessore|mqxcm|3.1|0|-|-|ok",
           "E.20.005|Guaina bituminosa da posare a fiamma sul giunto|m/mm|0.85|0|-|-|ok",
-          "E.20.006|Ferro tondo per armature in barre ad aderenza migliorata|kg|1.2|0|-|-|ok"},
+          "E.20.006|Ferro tondo per armature in barre ad aderenza migliorata|kg|1.2|0|-|-|ok",
+          "E.20.007|Malta cementizia bicomponente elastica a spatola|mqx2mm|37.67|0|-|-|ok",
+          "E.20.008|Operazioni post scavo quali lavaggio e siglatura dei materiali "
+          "archeologici|a corpo|666.41|0|-|-|ok"},
          0},
         {"codes the template cannot take are counted, not lost without a word",
          "E.05.001   Ponteggio metallico   mq   9,00\n"
@@ -426,6 +433,19 @@ TEST(PdfTabellare, NamesWhatItCannotVouchFor) {
           "A.01.002|Rinterro|mc|4|0|-|-|ok", "A.01.003|Trasporto|mc|4|0|-|-|ok",
           "A.01.004|Scavo a mano fino a 2 m|mc|25|0|-|-|ok"},
          {{"pdfUnitaDalTesto", 1}}},
+        {"the unit beside a text's first line and the price rows below: an item with no unit "
+         "where the others print theirs",
+         "A.01.001    Scavo a sezione obbligata                      mc    12,50\n"
+         "A.01.002    Rinterro                                       mc     4,00\n"
+         "A.01.003    Consolidamento di solai in laterizio, realizzato mq\n"
+         "            mediante rete elettrosaldata\n"
+         "                                                                 58,21\n"
+         "A.01.004    Trasporto                                      mc     4,00\n",
+         {"A.01.001|Scavo a sezione obbligata|mc|12.5|0|-|-|ok", "A.01.002|Rinterro|mc|4|0|-|-|ok",
+          "A.01.003|Consolidamento di solai in laterizio, realizzato mq mediante rete "
+          "elettrosaldata|-|58.21|0|-|-|ok",
+          "A.01.004|Trasporto|mc|4|0|-|-|ok"},
+         {{"pdfUnitaAssente", 1}}},
         {"variants by a letter and a digit under their article",
          "1.01.      SONDAGGI GEOGNOSTICI\n"
          "1.01.3.    Perforazione a carotaggio continuo:\n"

@@ -76,7 +76,7 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     for (const char* nome :
          {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
-          "regione", "puntati", "sequenziali", "grande", "codici_spezzati",
+          "regione", "puntati", "etichette", "sequenziali", "grande", "codici_spezzati",
           "codici_spezzati_orizzontale", "codici_spezzati_libreoffice", "sicurezza_prima_browser",
           "intestazione_al_centro_browser"}) {
         SCOPED_TRACE(nome);
@@ -101,6 +101,70 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
                               << "\n  written: " << scritte[i];
         EXPECT_EQ(diverse, 0u);
     }
+}
+
+// The rows a printed list was made from, read as a sheet by pressing Next: labels between the
+// variants of one article head the variants below them up to the next label, whether it ends
+// with ":" or repeats the first words of the article's last row, as the print of the same rows
+// reads them; no check names any text.
+TEST(ListiniStampati, LabelsBetweenVariantsHeadTheirOwnGroupInTheSheetToo) {
+    Backend b;
+    const std::string file = kCartellaStampati + "etichette.csv";
+    const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", file}}.dump());
+    EXPECT_EQ(proposta["struttura"], "gerarchica") << proposta.dump();
+    const Json analisi =
+        b.ok_json("import_analyze", Json{{"path", file}, {"mapping", proposta}}.dump());
+    for (const Json& s : analisi["segnali"])
+        for (const char* chiave : kTestiSbagliati) EXPECT_NE(s["chiave"], chiave) << s.dump();
+    const Json stored = b.ok_json(
+        "import_commit",
+        Json{{"path", file}, {"mapping", proposta}, {"meta", {{"nome", "Etichette"}}}}.dump());
+    EXPECT_EQ(voci_stampate(b, stored["id"]), attese_stampate("etichette"));
+}
+
+// A list numbered without nesting whose rows the rule the assembly follows there misreads (a row
+// under an item goes on with it only where the item stops mid-sentence): an item's text ending a
+// sentence goes on with a sentence of its own, and an item stopping at a comma stands right above
+// the heading of the next items ("per diametri esterni:"). The check, on evidence of its own (a
+// row that ends a sentence over an item whose text stands alone, a row announcing the rows below
+// right above an item), names every item stored other than written: by its code, or by the
+// text of the row it took wrong.
+TEST(ListiniStampati, TheCheckNamesWhatTheMidSentenceRuleMisreads) {
+    Backend b;
+    const Json args = {{"path", kCartellaStampati + "sviste.pdf"}, {"template", "tabellare"}};
+    const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+    std::vector<std::string> nominati;
+    std::size_t contati = 0;
+    for (const Json& s : preview["segnali"])
+        if (std::ranges::find(kTestiSbagliati, s["chiave"].get<std::string>()) !=
+            std::end(kTestiSbagliati)) {
+            contati += s["conteggio"].get<std::size_t>();
+            for (const Json& e : s["esempi"]) nominati.push_back(e.get<std::string>());
+        }
+    Json commit = args;
+    commit["meta"] = {{"nome", "Sviste"}};
+    const Json stored = b.ok_json("import_pdf_commit", commit.dump());
+    const std::vector<std::string> lette = voci_stampate(b, stored["id"]);
+    const std::vector<std::string> scritte = attese_stampate("sviste");
+    ASSERT_EQ(lette.size(), scritte.size());
+    // Every item stored wrong is counted; those of the first chapter, within the examples, are
+    // named by their code or by the row they took, or lost, wrong.
+    std::size_t diverse = 0;
+    for (std::size_t i = 0; i < lette.size(); ++i) {
+        if (lette[i] == scritte[i]) continue;
+        ++diverse;
+        const std::string codice = lette[i].substr(0, lette[i].find('|'));
+        if (!codice.starts_with("D.0")) continue;
+        const bool nominata = std::ranges::any_of(nominati, [&](const std::string& e) {
+            const std::string testo = e.ends_with("…") ? e.substr(0, e.size() - 3) : e;
+            return e == codice || lette[i].find(testo) != std::string::npos ||
+                   scritte[i].find(testo) != std::string::npos;
+        });
+        EXPECT_TRUE(nominata) << lette[i] << "\n" << preview["segnali"].dump();
+    }
+    // The rule misreads the list: the check is what tells.
+    EXPECT_GT(diverse, 0u);
+    EXPECT_GE(contati, diverse) << preview["segnali"].dump();
 }
 
 // The place of every line a printed list's page gives is known, and the lines of a page stand one

@@ -181,6 +181,7 @@ export const CHIAVI_SEGNALI = [
   'pdfUnitaDalTesto',
   'pdfVarianti',
   'pdfAnnuncioInCoda',
+  'pdfUnitaAssente',
 ] as const;
 
 /** An invalid row of the analysis. */
