@@ -396,7 +396,9 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         for (std::size_t i = 1; i < righe_.size(); ++i) {
             const Riga& r = righe_[i];
             const Riga& q = righe_[i - 1];
-            if (!r.chiave.empty() || prese_.contains(r.ordine) || q.chiave.empty() || !q.prezzata)
+            // A row with a price is an item of its own, or a total that is none.
+            if (!r.chiave.empty() || r.prezzata || prese_.contains(r.ordine) ||
+                voce_di_riga.contains(r.ordine) || q.chiave.empty() || !q.prezzata)
                 continue;
             if (r.titolo && !finisce_a_meta_frase(q.sopra_fine)) continue;
             const auto it = voce_di_riga.find(q.ordine);

@@ -304,13 +304,13 @@ bool ha_parola(std::string_view t) {
     std::size_t lettere = 0;
     for (std::size_t at = 0; at < t.size();) {
         const char b = t[at];
-        const Utf8Char c = static_cast<unsigned char>(b) < 0x80 ? Utf8Char{char32_t(b), 1}
-                                                                 : decode_utf8_at(t, at);
+        const Utf8Char c =
+            static_cast<unsigned char>(b) < 0x80 ? Utf8Char{char32_t(b), 1} : decode_utf8_at(t, at);
         const std::size_t lunghezza = std::max<std::size_t>(c.length, 1);
         const std::string_view carattere = t.substr(at, lunghezza);
-        const bool lettera =
-            c.length == 1 ? (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')
-                          : c.length > 0 && maiuscole(carattere) != minuscole(carattere);
+        const bool lettera = c.length == 1
+                                 ? (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')
+                                 : c.length > 0 && maiuscole(carattere) != minuscole(carattere);
         lettere = lettera ? lettere + 1 : 0;
         if (lettere >= 3) return true;
         at += lunghezza;

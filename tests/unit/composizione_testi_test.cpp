@@ -46,9 +46,9 @@ std::vector<std::string> salvate(Backend& b, const std::string& path, const Json
 }
 
 // The keys of the signs the composition check gives.
-const std::set<std::string> kChiaviComposizione = {
-    "testoAltroGruppo", "intestazioneInCoda", "capitoloArticolo",
-    "continuazioneTitolo", "titoloInTesta", "rigaScartata"};
+const std::set<std::string> kChiaviComposizione = {"testoAltroGruppo", "intestazioneInCoda",
+                                                   "capitoloArticolo", "continuazioneTitolo",
+                                                   "titoloInTesta",    "rigaScartata"};
 
 Json segnali_composizione(const Json& analisi) {
     Json out = Json::array();
@@ -699,7 +699,8 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
     const std::vector<Riga> ultime_parole = {
         {0, "13.01.11", true, "Protezione di solai, compresi profili perimetrali ad"},
         {1, "", false, "“L”."},
-        {2, "13.01.12", true, "Tubo in PVC-U per fognature posato su letto di sabbia, conforme a"},
+        {2, "13.01.12", true,
+         "Tubo in PVC-U per fognature posato su letto di sabbia, conforme alla"},
         {3, "", false, "UNI EN 1401."},
         {4, "13.01.13", true, "Controsoffitto in pannelli di gesso rivestito."},
         {5, "", false, "CONTROSOFFITTI IN FIBRA"},
