@@ -90,6 +90,8 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
 }
 
 void ControlloComposizione::voce(const VoceFonti& v) {
+    // A row an item not stored took is no text dropped: the item is named as not valid.
+    for (const FonteTesto& f : v.fonti) prese_.insert(f.ordine);
     if (!v.valida) return;
     Voce x;
     x.ordine = v.ordine;
@@ -384,6 +386,28 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
             come_articolo.aggiungi(righe_[i].esempio);
     }
 
+    // A row without a code that no item took, in any part, right under an item with a price: its
+    // text is lost where the item stops mid-sentence, or where the row reads as no title (a title
+    // over a coded chapter names nothing of its own). The item above lacks its end.
+    VociSegnale scartate;
+    {
+        std::unordered_map<std::size_t, const Voce*> voce_di_riga;
+        for (const Voce& v : voci_) voce_di_riga.emplace(v.ordine, &v);
+        for (std::size_t i = 1; i < righe_.size(); ++i) {
+            const Riga& r = righe_[i];
+            const Riga& q = righe_[i - 1];
+            // A row with a price is an item of its own, or a total that is none.
+            if (!r.chiave.empty() || r.prezzata || prese_.contains(r.ordine) ||
+                voce_di_riga.contains(r.ordine) || q.chiave.empty() || !q.prezzata)
+                continue;
+            if (r.titolo && !finisce_a_meta_frase(q.sopra_fine)) continue;
+            const auto it = voce_di_riga.find(q.ordine);
+            scartate.aggiungi(it != voce_di_riga.end() && !it->second->codice.empty()
+                                  ? it->second->codice
+                                  : r.esempio);
+        }
+    }
+
     std::vector<SegnaleImport> out;
     const auto segnale = [&](const char* chiave, VociSegnale& c) {
         if (c.voci == 0) return;
@@ -394,6 +418,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     segnale("capitoloArticolo", come_articolo);
     segnale("continuazioneTitolo", continuazioni);
     segnale("titoloInTesta", titolo_in_testa);
+    segnale("rigaScartata", scartate);
     return out;
 }
 

@@ -36,15 +36,19 @@
 // items whose codes say nothing of their group (`chiave_dice_gruppo`), with a price, that open
 // with the text of a row written as a title (`titolo_di_gruppo`) when one of the items it opens
 // holds a description of its own (`voce_di_testo_proprio`), and, whatever the codes, the items
-// that open with the whole text of a row that is also some item's chapter; (7) each counts an
-// item once, its examples the first items' codes (or the rows' texts, for chapters,
-// continuations and items without a code); (8) rows and items are taken one at a time, in the
-// rows' order, and only a few bytes of each text are kept (a hash of a row's whole text).
+// that open with the whole text of a row that is also some item's chapter; (7) "rigaScartata"
+// the items with a price right above a row without a code that no item took in any part (valid
+// or not), where the item stops mid-sentence or the row reads as no title (`titolo_di_gruppo`):
+// the row's text dropped, the item lacks its end; (8) each counts an item once, its examples the
+// first items' codes (or the rows' texts, for chapters, continuations and items without a code);
+// (9) rows and items are taken one at a time, in the rows' order, and only a few bytes of each
+// text are kept (a hash of a row's whole text, and the places of the rows the items took).
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foglio/anteprima_import.h"
@@ -106,6 +110,7 @@ class ControlloComposizione {
     std::vector<Riga> righe_;
     std::vector<Voce> voci_;
     std::vector<std::string> capitoli_;
+    std::unordered_set<std::size_t> prese_;  // the rows some item took, valid or not
 };
 
 // The signs of `controllo` over the rows and items given.

@@ -30,6 +30,7 @@
 #include "import_pdf/righe_pdf.h"
 #include "text/codice.h"
 #include "text/regex.h"
+#include "text/utf8.h"
 #include "text/white_space.h"
 
 namespace {
@@ -294,15 +295,25 @@ constexpr std::size_t kGiunteTagliate = 10;
 constexpr std::size_t kRigheSospesa = 10;
 // The longest text a label printed between the rows may have, in characters.
 constexpr std::size_t kEtichettaMassima = 160;
+// The longest line that may close an item's sentence left open on the line above, in characters.
+constexpr std::size_t kFineVoceMassima = 24;
 
-// Whether a title holds a word of three letters or more.
+// Whether a title holds a word of three letters or more. A letter is a character with a case:
+// quotes and dashes ("“L”", "–") are no letters, though their bytes are past ASCII.
 bool ha_parola(std::string_view t) {
     std::size_t lettere = 0;
-    for (const char c : t) {
-        const bool lettera = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                             (static_cast<unsigned char>(c) & 0x80) != 0;
+    for (std::size_t at = 0; at < t.size();) {
+        const char b = t[at];
+        const Utf8Char c =
+            static_cast<unsigned char>(b) < 0x80 ? Utf8Char{char32_t(b), 1} : decode_utf8_at(t, at);
+        const std::size_t lunghezza = std::max<std::size_t>(c.length, 1);
+        const std::string_view carattere = t.substr(at, lunghezza);
+        const bool lettera = c.length == 1
+                                 ? (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')
+                                 : c.length > 0 && maiuscole(carattere) != minuscole(carattere);
         lettere = lettera ? lettere + 1 : 0;
         if (lettere >= 3) return true;
+        at += lunghezza;
     }
     return false;
 }
@@ -1143,6 +1154,7 @@ class LetturaTabellare {
     bool livello_saltato(std::string_view codice) const;
     bool codici_annidati_qui() const;
     bool riga_a_capo(const Blocco& b, std::string_view t) const;
+    bool fine_della_voce(const Blocco& b, std::string_view t) const;
     // The line being read stands below the line above as another row does, or as a cell's own
     // next line: told only where the list spaces its rows apart (`interlinea_`).
     bool riga_nuova() const { return interlinea_ && salto_ && *salto_ > *interlinea_ * kSaltoRiga; }
@@ -1380,8 +1392,10 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
     // too: the assembly tells from those codes whose text it is, as it does a sheet's row
     // without a code (a label between sibling items heads those below it, up to the next).
     const bool tra_codici = s.riga_propria && codici_annidati_qui();
-    if (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato ||
-        (a_se && codici_muti_) || tra_codici) {
+    // The item's last words stay its own, wherever the page or the list's spacing sets them.
+    const bool fine = s.seguito.empty() && aperto_ && fine_della_voce(*aperto_, s.testo);
+    if (!fine && (a_sinistra || (apre && s.etichetta && s.seguito.empty()) || saltato ||
+                  (a_se && codici_muti_) || tra_codici)) {
         a_parte(s.testo, s.colonna, s.numero);
         for (const auto& [testo, colonna] : s.seguito) {
             if (aperto_)
@@ -1445,6 +1459,19 @@ bool LetturaTabellare::riga_a_capo(const Blocco& b, std::string_view t) const {
     const std::string_view parola = t.substr(0, std::min(t.find(' '), t.size()));
     const std::size_t spazio = *larghezza - std::min(b.larghezza_ultima, *larghezza);
     return spazio > caratteri(parola) + 1;
+}
+
+// Whether a line under item `b` is that item's last words, wherever the page sets it and
+// whatever its capitals ("“L”.", "UNI EN 1401."): the item stops mid-sentence, and the line is
+// short, ends the sentence and holds no word of a title (a word of letters alone, where no figure
+// stands). A title never closes a sentence left open above it.
+bool LetturaTabellare::fine_della_voce(const Blocco& b, std::string_view t) const {
+    t = trim_white_space(t);
+    if (b.codice.empty() || b.capitolo || t.empty() || t.back() != '.' ||
+        caratteri(t) > kFineVoceMassima)
+        return false;
+    if (ha_parola(t) && t.find_first_of("0123456789") == std::string_view::npos) return false;
+    return finisce_a_meta_frase(testo_della_riga(re_, b.righe.back()));
 }
 
 // A text printed apart from the rows: a label, whose next lines follow it; or a title in
@@ -1876,7 +1903,7 @@ void LetturaTabellare::riga(std::string_view line) {
     // the row's text).
     if (codici_interi_ && titolo && t.find_first_of("0123456789") == std::string_view::npos &&
         !b.codice.empty() && b.riga_prezzo &&
-        !resta_aperto(testo_della_riga(re_, b.righe.back()))) {
+        !resta_aperto(testo_della_riga(re_, b.righe.back())) && !fine_della_voce(b, t)) {
         chiudi();
         a_parte(t, colonna, numero_);
         dopo_titolo_ = true;
@@ -1908,7 +1935,7 @@ void LetturaTabellare::riga(std::string_view line) {
     }
     // A title left of the text after a priced row, or on a row of its own, opens a part of the
     // list, not a line of the row.
-    if (titolo && b.riga_prezzo && (sinistra || riga_nuova())) {
+    if (titolo && b.riga_prezzo && (sinistra || riga_nuova()) && !fine_della_voce(b, t)) {
         a_parte(t, colonna, numero_);
         return;
     }
@@ -1928,7 +1955,8 @@ void LetturaTabellare::riga(std::string_view line) {
     // of it: a title, or the label of the rows below. A page may place its text a column or two
     // off the page before.
     if (colonna + kScartoColonna < b.colonna_testo && b.colonna_testo > b.colonna_riga &&
-        rientrato_ && !b.righe.front().empty() && (titolo || forma_di_etichetta(re_, t))) {
+        rientrato_ && !b.righe.front().empty() && (titolo || forma_di_etichetta(re_, t)) &&
+        !fine_della_voce(b, t)) {
         a_parte(t, colonna, numero_);
         return;
     }

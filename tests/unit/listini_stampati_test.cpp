@@ -27,7 +27,7 @@ const std::string kCartellaStampati =
 // printed as written.
 constexpr const char* kTestiSbagliati[] = {
     "codiciNonLetti",      "testoAltroGruppo", "intestazioneInCoda", "capitoloArticolo",
-    "continuazioneTitolo", "titoloInTesta",    "pdfAnnuncioInCoda"};
+    "continuazioneTitolo", "titoloInTesta",    "pdfAnnuncioInCoda",  "rigaScartata"};
 
 std::vector<std::string> righe_di_testo(const std::string& testo) {
     std::vector<std::string> out;
@@ -71,14 +71,16 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // print of the safety column left of the price's under a header over three lines one blank apart
 // ("Unità di cui     Prezzo Incidenza"), the first item's long text right under it, a page's
 // units a few columns off the others', and a page of them under a header whose cells stand at the
-// middle of their row (its lines half a line apart): every item as written, its price from the
-// price's column.
+// middle of their row (its lines half a line apart); an item's last words ("“L”.", "UNI EN
+// 1401.") on a row of their own under a text that stops mid-sentence, at a page's top under the
+// running head and the header or inside a page, and a title in capitals at another page's top:
+// every item as written, its price from the price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     for (const char* nome :
          {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
           "regione", "puntati", "etichette", "sequenziali", "grande", "codici_spezzati",
           "codici_spezzati_orizzontale", "codici_spezzati_libreoffice", "sicurezza_prima_browser",
-          "intestazione_al_centro_browser"}) {
+          "intestazione_al_centro_browser", "fine_in_capo"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
