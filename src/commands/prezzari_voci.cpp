@@ -125,19 +125,20 @@ Result<JsonOut> cmd_list_voci(CommandContext& ctx) {
         // The index of places gives the first page at once when every item has its place in it,
         // or, while an older file's items are being placed, when the page's items are among the
         // first ones placed at its start; else the few items changed since are placed first.
-        if (const Result<bool> complete = db::chiavi_codice_complete(lock.conn(), prezzario_id);
-            complete && !*complete)
-            if (const auto fino_a = db::prime_voci_poste(lock.conn(), prezzario_id);
-                fino_a && *fino_a)
-                voci = TRY(
-                    voci_dall_indice(lock.conn(), lock.statements(), prezzario_id, limit, *fino_a));
-        if (!voci) {
-            bool in_ordine = false;
-            if (auto placed =
-                    db::riempi_chiavi_codice(lock.conn(), prezzario_id, kDaPorreInOrdine)) {
-                const Result<bool> complete = db::chiavi_codice_complete(lock.conn(), prezzario_id);
-                in_ordine = complete && *complete;
+        const Result<bool> complete = db::chiavi_codice_complete(lock.conn(), prezzario_id);
+        bool in_ordine = complete && *complete;
+        if (!in_ordine) {
+            if (complete)
+                if (const auto fino_a = db::prime_voci_poste(lock.conn(), prezzario_id);
+                    fino_a && *fino_a)
+                    voci = TRY(voci_dall_indice(lock.conn(), lock.statements(), prezzario_id, limit,
+                                                *fino_a));
+            if (!voci && db::riempi_chiavi_codice(lock.conn(), prezzario_id, kDaPorreInOrdine)) {
+                const Result<bool> poste = db::chiavi_codice_complete(lock.conn(), prezzario_id);
+                in_ordine = poste && *poste;
             }
+        }
+        if (!voci) {
             if (in_ordine)
                 voci = TRY(voci_dall_indice(lock.conn(), lock.statements(), prezzario_id, limit,
                                             std::nullopt));
