@@ -1167,6 +1167,7 @@ class LetturaTabellare {
     void leggi_celle_intestazione(const std::vector<std::string_view>& c, bool intera);
     bool intestazione_sopra_cifre(std::string_view line);
     bool piede_con_pagina(std::size_t pagina, std::size_t posto, std::string_view t) const;
+    bool intestazione_ripetuta(std::string_view line);
     bool numero_in_testa(std::string_view line) const;
     bool seguito_del_codice(std::string_view line, std::size_t colonna, std::string_view t);
     std::optional<std::string> ultima_aperta() const;
@@ -1216,6 +1217,14 @@ class LetturaTabellare {
     std::optional<std::string> giunta_attesa_;
     // Every line of the page so far was a running head, and the next may still be one.
     bool sotto_testata_ = false;
+    // Every line of the page so far was left out as a running head or the table's header, however
+    // many.
+    bool in_testa_ = true;
+    // The lines above the list's first row on its page, up to a blank line: the table's header as
+    // printed, its running heads too; and its words with their columns, once taken apart.
+    std::vector<std::string> testata_;
+    std::size_t pagina_testata_ = 0;
+    std::vector<std::pair<std::size_t, std::string>> parole_testata_;
     std::size_t incollate_ = 0;
     std::size_t numero_ = 0, pagina_ = 0, in_pagina_ = 0;
 };
@@ -1719,6 +1728,34 @@ bool LetturaTabellare::piede_con_pagina(std::size_t pagina, std::size_t posto,
         c, [&](std::string_view x) { return regex_search(re_.pagina, x).has_value(); });
 }
 
+// How far a word of a later page's header may stand from the same word on the first page's, in
+// characters: a browser sets each page's columns a few characters off the others', the more
+// the further right.
+std::size_t scarto_intestazione(std::size_t colonna) {
+    return 2 + colonna / 25;
+}
+
+// A line at a later page's top, under nothing but running heads and the header's other lines,
+// whose every word the first page's header prints at about its place: a line of the header
+// repeated atop the page, however its lines stand (a header whose cells stand at the middle of
+// their row interleaves their lines over as many lines as its tallest cell has, and more).
+bool LetturaTabellare::intestazione_ripetuta(std::string_view line) {
+    if (!in_testa_ || pagina_ <= pagina_testata_ || (righe_.empty() && !aperto_) ||
+        testata_.empty())
+        return false;
+    if (parole_testata_.empty())
+        for (const std::string& riga : testata_)
+            for (const ParolaStampata& p : parole_stampate(riga))
+                parole_testata_.emplace_back(p.da, std::string(p.testo));
+    const std::vector<ParolaStampata> parole = parole_stampate(line);
+    return !parole.empty() && std::ranges::all_of(parole, [&](const ParolaStampata& p) {
+        return std::ranges::any_of(parole_testata_, [&](const auto& h) {
+            const std::size_t scarto = scarto_intestazione(h.first);
+            return h.second == p.testo && p.da + scarto >= h.first && p.da <= h.first + scarto;
+        });
+    });
+}
+
 // A line right under a row whose code fills its cell, that starts where the code starts with a
 // word of a code's characters and a digit (or of capitals alone on the line), shorter than the
 // cell, alone or past a gap before the row's text at its column: the rest of the code, which the
@@ -1764,17 +1801,26 @@ void LetturaTabellare::riga(std::string_view line) {
         in_pagina_ = 0;
         fondo_sopra_.reset();
         sotto_testata_ = false;
+        in_testa_ = true;
         if (aperto_) aperto_->pagina_nuova = true;
+        if (righe_.empty() && !aperto_) testata_.clear();
         return;
     }
     const std::string_view t = trim_white_space(line);
     if (t.empty()) {
         // A header's lines stand together: a blank line parts it from the heads above.
-        if (righe_.empty() && !aperto_) sopra_.clear();
+        if (righe_.empty() && !aperto_) {
+            sopra_.clear();
+            testata_.clear();
+        }
         return;
     }
     const std::size_t posto = in_pagina_++;
     riga_intera_ = line;
+    if (righe_.empty() && !aperto_) {
+        testata_.emplace_back(line);
+        pagina_testata_ = pagina_;
+    }
     salto_.reset();
     if (posti_ && numero_ <= posti_->size()) {
         const std::optional<PostoRiga>& p = (*posti_)[numero_ - 1];
@@ -1792,11 +1838,12 @@ void LetturaTabellare::riga(std::string_view line) {
         !margini_.numero_di_pagina(pagina_, t);
     if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
         margini_.ripetuta(pagina_, posto, t, sotto_testata_) ||
-        piede_con_pagina(pagina_, posto, t)) {
+        piede_con_pagina(pagina_, posto, t) || intestazione_ripetuta(line)) {
         sotto_testata_ = (posto == 0 || sotto_testata_) && posto + 1 < kRigheTesta;
         return;
     }
     sotto_testata_ = false;
+    in_testa_ = false;
     // The first line of a code wrapped inside its cell opens its row with the code whole.
     if (const auto giunto = giunti_.find(numero_ - 1);
         giunto != giunti_.end() && in_colonna(colonna)) {

@@ -71,7 +71,8 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // print of the safety column left of the price's under a header over three lines one blank apart
 // ("Unità di cui     Prezzo Incidenza"), the first item's long text right under it, a page's
 // units a few columns off the others', and a page of them under a header whose cells stand at the
-// middle of their row (its lines half a line apart); an item's last words ("“L”.", "UNI EN
+// middle of their row (its lines half a line apart), and two pages of them with that header
+// repeated atop the second over seven lines; an item's last words ("“L”.", "UNI EN
 // 1401.") on a row of their own under a text that stops mid-sentence, at a page's top under the
 // running head and the header or inside a page, and a title in capitals at another page's top:
 // every item as written, its price from the price's column.
@@ -80,7 +81,7 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
          {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
           "regione", "puntati", "etichette", "sequenziali", "grande", "codici_spezzati",
           "codici_spezzati_orizzontale", "codici_spezzati_libreoffice", "sicurezza_prima_browser",
-          "intestazione_al_centro_browser", "fine_in_capo"}) {
+          "intestazione_al_centro_browser", "intestazione_al_centro_pagine", "fine_in_capo"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
