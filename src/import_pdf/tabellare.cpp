@@ -1104,6 +1104,13 @@ class LetturaTabellare {
     // The rows read, in order, their labour figures made shares.
     std::vector<RigaPdf> fine() &&;
 
+    // The lines above the list's first row on its page, up to a blank line above them: its
+    // header as printed (and the page's running heads, where no blank line parts them).
+    std::vector<std::string> testata() const {
+        // The last line kept is the first row's own.
+        if (!iniziata_) return {};
+        return {testata_.begin(), testata_.end() - 1};
+    }
     // Whether the list's codes are words without separators ("E01001a").
     bool codici_interi() const { return codici_interi_; }
     // How many texts set on rows of their own went on with the item above because a code after
@@ -1220,9 +1227,10 @@ class LetturaTabellare {
     // Every line of the page so far was left out as a running head or the table's header, however
     // many.
     bool in_testa_ = true;
-    // The lines above the list's first row on its page, up to a blank line: the table's header as
-    // printed, its running heads too; and its words with their columns, once taken apart.
+    // The lines of the list's first row's page up to that row's first line, from the last blank
+    // line above it (`testata`); and the header's words with their columns, once taken apart.
     std::vector<std::string> testata_;
+    bool iniziata_ = false;  // a row was opened
     std::size_t pagina_testata_ = 0;
     std::vector<std::pair<std::size_t, std::string>> parole_testata_;
     std::size_t incollate_ = 0;
@@ -1277,6 +1285,7 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
     aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_,
                   colonna_unita_.in_pagina(pagina_));
     aperto_ = std::move(b);
+    iniziata_ = true;
     // The first row with a price tells where the header's words stand over its figures.
     if (!sopra_.empty() && intestazione_sopra_cifre(line)) sopra_.clear();
 }
@@ -1294,6 +1303,7 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     b.numero = numero;
     aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_));
     aperto_ = std::move(b);
+    iniziata_ = true;
 }
 
 void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
@@ -1524,12 +1534,12 @@ bool LetturaTabellare::etichetta_dopo(const Blocco& b, std::string_view t) const
 // says the labour figures are amounts or shares, and, when it names the price before it, which
 // of the figures after the price is the labour (the safety cost may stand between them).
 // The cells of a table's header printed over several lines (cells wrapped in their column:
-// "Prezzo" over "unitario" over "(€)"), each column's words joined top to bottom: the pieces of
-// the lines that overlap one another's columns make one cell.
-std::vector<std::string> celle_impilate(const std::vector<std::string>& righe) {
+// "Prezzo" over "unitario" over "(€)"), each with its lines top to bottom: the pieces of the
+// lines that overlap one another's columns make one cell.
+std::vector<std::vector<std::string>> celle_in_righe(const std::vector<std::string>& righe) {
     struct Colonna {
         std::size_t da = 0, a = 0;
-        std::string testo;
+        std::vector<std::string> righe;
     };
     std::vector<Colonna> colonne;
     for (const std::string& riga : righe) {
@@ -1546,19 +1556,29 @@ std::vector<std::string> celle_impilate(const std::vector<std::string>& righe) {
             const auto it = std::ranges::find_if(
                 colonne, [&](const Colonna& c) { return da < c.a && c.da < a; });
             if (it == colonne.end()) {
-                colonne.push_back({da, a, std::string(cella)});
+                colonne.push_back({da, a, {std::string(cella)}});
             } else {
                 it->da = std::min(it->da, da);
                 it->a = std::max(it->a, a);
-                it->testo += ' ';
-                it->testo += cella;
+                it->righe.emplace_back(cella);
             }
             at = fine;
         }
     }
     std::ranges::sort(colonne, {}, &Colonna::da);
+    std::vector<std::vector<std::string>> out;
+    for (Colonna& c : colonne) out.push_back(std::move(c.righe));
+    return out;
+}
+
+// The same, each column's words joined top to bottom.
+std::vector<std::string> celle_impilate(const std::vector<std::string>& righe) {
     std::vector<std::string> out;
-    for (Colonna& c : colonne) out.push_back(std::move(c.testo));
+    for (const std::vector<std::string>& cella : celle_in_righe(righe)) {
+        std::string testo;
+        for (const std::string& riga : cella) accoda_parole(testo, riga);
+        out.push_back(std::move(testo));
+    }
     return out;
 }
 
@@ -1740,11 +1760,9 @@ std::size_t scarto_intestazione(std::size_t colonna) {
 // repeated atop the page, however its lines stand (a header whose cells stand at the middle of
 // their row interleaves their lines over as many lines as its tallest cell has, and more).
 bool LetturaTabellare::intestazione_ripetuta(std::string_view line) {
-    if (!in_testa_ || pagina_ <= pagina_testata_ || (righe_.empty() && !aperto_) ||
-        testata_.empty())
-        return false;
+    if (!in_testa_ || pagina_ <= pagina_testata_ || testata().empty()) return false;
     if (parole_testata_.empty())
-        for (const std::string& riga : testata_)
+        for (const std::string& riga : testata())
             for (const ParolaStampata& p : parole_stampate(riga))
                 parole_testata_.emplace_back(p.da, std::string(p.testo));
     const std::vector<ParolaStampata> parole = parole_stampate(line);
@@ -2192,6 +2210,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     // Every composed text held against the codes, apart from the rules that composed it, as a
     // sheet's are: its signs go with the reading's own.
     ControlloComposizione controllo;
+    controllo.intestazione(celle_in_righe(lettura.testata()));
     std::vector<VoceImportata> out;
     const auto uscita = [&](VoceComposta&& v) {
         controllo.voce(
