@@ -122,7 +122,8 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // text's last word one blank before the price is the unit when the list prints that unit in its
 // column, when it is a known unit of two letters or more (or two joined by "/" or "x") in a list
 // that prints units in a column, or a known one where that column starts (the list's, or its
-// page's where a few units on the page stand elsewhere). The lines under a
+// page's where a few units on the page stand elsewhere) or a few characters left of it (a line
+// that fills its cell sets the unit at its page's grid). The lines under a
 // running head that repeat atop each page (a table's header wrapped over up to three lines), the
 // lines atop a later page under nothing else whose every word the first page's header prints at
 // about its place (a header's lines however many, interleaved when its cells stand at the middle

@@ -462,6 +462,14 @@ bool forma_di_unita(std::string_view parola) {
     return false;
 }
 
+// How far a page may print a column from where another page prints it, in characters, the more
+// the further right: a browser sets each page's columns a few characters off the others', and a
+// page's characters are its places rounded to a grid of its own, whose step follows the widths of
+// the page's letters (a short page of a few rows, a line that fills its cell).
+std::size_t scarto_di_pagina(std::size_t colonna) {
+    return 2 + colonna / 25;
+}
+
 // A line of a block's text, starting at `colonna` on the printed line: the block's price line
 // moves to it when it ends in a price past a gap further right than the one held, or when the
 // block held none past a gap. `colonne_unita`: where the list prints its units, over the list
@@ -483,12 +491,14 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
                 const std::string_view ultima =
                     blank == std::string_view::npos ? testo : testo.substr(blank + 1);
                 // A unit of one letter only where the list prints its units ("m" one blank
-                // after a full line, in the units' column, the list's or the page's).
+                // after a full line, in the units' column, the list's or the page's). The line
+                // that fills its cell sets the unit at its page's grid: a few characters left of
+                // where the units past a gap stand, never right of it.
                 const std::size_t dove = colonna + caratteri(testo.substr(0, blank + 1));
                 const bool in_colonna_unita =
                     blank != std::string_view::npos &&
                     std::ranges::any_of(colonne_unita, [&](std::optional<std::size_t> c) {
-                        return c && dove + 1 >= *c && dove <= *c + 1;
+                        return c && dove + scarto_di_pagina(*c) >= *c && dove <= *c + 1;
                     });
                 b.unita_accostata = unita.contains(std::string(ultima)) ||
                                     (!unita.empty() && forma_di_unita(ultima)) ||
@@ -1748,13 +1758,6 @@ bool LetturaTabellare::piede_con_pagina(std::size_t pagina, std::size_t posto,
         c, [&](std::string_view x) { return regex_search(re_.pagina, x).has_value(); });
 }
 
-// How far a word of a later page's header may stand from the same word on the first page's, in
-// characters: a browser sets each page's columns a few characters off the others', the more
-// the further right.
-std::size_t scarto_intestazione(std::size_t colonna) {
-    return 2 + colonna / 25;
-}
-
 // A line at a later page's top, under nothing but running heads and the header's other lines,
 // whose every word the first page's header prints at about its place: a line of the header
 // repeated atop the page, however its lines stand (a header whose cells stand at the middle of
@@ -1768,7 +1771,7 @@ bool LetturaTabellare::intestazione_ripetuta(std::string_view line) {
     const std::vector<ParolaStampata> parole = parole_stampate(line);
     return !parole.empty() && std::ranges::all_of(parole, [&](const ParolaStampata& p) {
         return std::ranges::any_of(parole_testata_, [&](const auto& h) {
-            const std::size_t scarto = scarto_intestazione(h.first);
+            const std::size_t scarto = scarto_di_pagina(h.first);
             return h.second == p.testo && p.da + scarto >= h.first && p.da <= h.first + scarto;
         });
     });

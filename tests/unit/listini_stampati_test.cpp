@@ -75,14 +75,18 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // middle of their row (its lines half a line apart), and two pages of them with that header
 // repeated atop the second over seven lines; an item's last words ("“L”.", "UNI EN
 // 1401.") on a row of their own under a text that stops mid-sentence, at a page's top under the
-// running head and the header or inside a page, and a title in capitals at another page's top:
-// every item as written, its price from the price's column.
+// running head and the header or inside a page, and a title in capitals at another page's top;
+// coded chapters each after a forced page break, one of three items alone on its page, a unit of
+// one letter one blank after a text that fills its first line ("… raccordi e m"), a few
+// characters left of the units printed past a gap: every item as written, its price from the
+// price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     for (const char* nome :
          {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
           "regione", "puntati", "etichette", "sequenziali", "grande", "codici_spezzati",
           "codici_spezzati_orizzontale", "codici_spezzati_libreoffice", "sicurezza_prima_browser",
-          "intestazione_al_centro_browser", "intestazione_al_centro_pagine", "fine_in_capo"}) {
+          "intestazione_al_centro_browser", "intestazione_al_centro_pagine", "fine_in_capo",
+          "salto_pagina"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
