@@ -1763,7 +1763,7 @@ bool LetturaTabellare::piede_con_pagina(std::size_t pagina, std::size_t posto,
 // repeated atop the page, however its lines stand (a header whose cells stand at the middle of
 // their row interleaves their lines over as many lines as its tallest cell has, and more).
 bool LetturaTabellare::intestazione_ripetuta(std::string_view line) {
-    if (!in_testa_ || pagina_ <= pagina_testata_ || testata().empty()) return false;
+    if (!in_testa_ || !iniziata_ || pagina_ <= pagina_testata_ || testata_.size() < 2) return false;
     if (parole_testata_.empty())
         for (const std::string& riga : testata())
             for (const ParolaStampata& p : parole_stampate(riga))
@@ -1824,21 +1824,19 @@ void LetturaTabellare::riga(std::string_view line) {
         sotto_testata_ = false;
         in_testa_ = true;
         if (aperto_) aperto_->pagina_nuova = true;
-        if (righe_.empty() && !aperto_) testata_.clear();
+        if (!iniziata_) testata_.clear();
         return;
     }
     const std::string_view t = trim_white_space(line);
     if (t.empty()) {
         // A header's lines stand together: a blank line parts it from the heads above.
-        if (righe_.empty() && !aperto_) {
-            sopra_.clear();
-            testata_.clear();
-        }
+        if (righe_.empty() && !aperto_) sopra_.clear();
+        if (!iniziata_) testata_.clear();
         return;
     }
     const std::size_t posto = in_pagina_++;
     riga_intera_ = line;
-    if (righe_.empty() && !aperto_) {
+    if (!iniziata_) {
         testata_.emplace_back(line);
         pagina_testata_ = pagina_;
     }
