@@ -123,7 +123,9 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // column, when it is a known unit of two letters or more (or two joined by "/" or "x") in a list
 // that prints units in a column, or a known one where that column starts (the list's, or its
 // page's where a few units on the page stand elsewhere) or a few characters left of it (a line
-// that fills its cell sets the unit at its page's grid). The lines under a
+// that fills its cell sets the unit at its page's grid). A unit of two joined ("mqx2mm") that its
+// narrow cell wraps goes on with the word of letters or digits ending the line under the price's
+// ("mqx" over "2mm", "mqx2m" over "m"), where the two make a unit's shape. The lines under a
 // running head that repeat atop each page (a table's header wrapped over up to three lines), the
 // lines atop a later page under nothing else whose every word the first page's header prints at
 // about its place (a header's lines however many, interleaved when its cells stand at the middle

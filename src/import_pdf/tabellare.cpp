@@ -54,7 +54,10 @@ struct Blocco {
     // in their column: a text that reaches its column's edge, the unit one blank after it.
     bool unita_accostata = false;
     bool unita_dal_testo = false;  // and the unit is its text's last word, not a cell of its own
-    bool capitolo = false;         // a chapter's number before its title
+    // The unit's end, printed on the line under the price's where its narrow cell wrapped it
+    // ("mqx2m" over "m").
+    std::string seguito_unita;
+    bool capitolo = false;  // a chapter's number before its title
     // Its code fills its cell (its text one blank after it) and every line below it so far
     // began with the rest of a code wrapped inside the cell.
     bool codice_pieno = false;
@@ -400,6 +403,7 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, bool prezzi_in_colonna) {
             r.um = std::string(riga.substr(inizio, taglio - inizio));
             taglio = blank == std::string_view::npos ? 0 : blank;
         }
+        if (r.um) *r.um += b.seguito_unita;
         r.prezzo = parse_importo_pdf(*m->group(riga, 3));
         std::string_view dopo = m->group(riga, 4).value_or(std::string_view());
         while (const auto q = regex_search(re.mdo_segnata, dopo)) {
@@ -508,6 +512,29 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
         }
     } else if (!b.riga_prezzo && regex_search(re.unita_prezzo, t)) {
         b.riga_prezzo = b.righe.size();
+    } else if (b.fine_prezzo && *b.riga_prezzo + 1 == b.righe.size() && b.seguito_unita.empty()) {
+        // Under the price's line, a word of a few letters or digits at the line's end that a unit
+        // of two joined goes on with ("mqx2m" and "m", "mqx" and "2mm"): the rest of the unit,
+        // wrapped in its narrow cell, past a gap or one blank after a line that fills its own.
+        const std::size_t blank = t.find_last_of(" \t");
+        const std::string_view resto =
+            blank == std::string_view::npos ? std::string_view() : t.substr(blank + 1);
+        const auto m = regex_search(re.coda, b.righe.back());
+        std::string_view unita;
+        if (m && m->groups[1]) {
+            unita = *m->group(b.righe.back(), 2);
+        } else if (m && b.unita_accostata && m->groups[0]) {
+            const std::string_view testo = b.righe.back().substr(0, m->groups[0]->second);
+            unita = testo.substr(testo.find_last_of(" \t") + 1);
+        }
+        if (unita.find_first_of("x/") != std::string_view::npos && !resto.empty() &&
+            resto.size() <= 4 &&
+            std::ranges::all_of(
+                resto, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }) &&
+            forma_di_unita(std::string(unita) + std::string(resto))) {
+            b.seguito_unita = std::string(resto);
+            t = trim_white_space(t.substr(0, blank));
+        }
     }
     b.larghezza_ultima = caratteri(testo_della_riga(re, t));
     b.righe.emplace_back(t);

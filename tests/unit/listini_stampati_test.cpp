@@ -78,15 +78,30 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // running head and the header or inside a page, and a title in capitals at another page's top;
 // coded chapters each after a forced page break, one of three items alone on its page, a unit of
 // one letter one blank after a text that fills its first line ("… raccordi e m"), a few
-// characters left of the units printed past a gap: every item as written, its price from the
+// characters left of the units printed past a gap; units of two joined wrapped inside their
+// narrow cell ("mqx" over "2mm", "mqx2" over "mm"): every item as written, its price from the
 // price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
-    for (const char* nome :
-         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
-          "regione", "puntati", "etichette", "sequenziali", "grande", "codici_spezzati",
-          "codici_spezzati_orizzontale", "codici_spezzati_libreoffice", "sicurezza_prima_browser",
-          "intestazione_al_centro_browser", "intestazione_al_centro_pagine", "fine_in_capo",
-          "salto_pagina"}) {
+    for (const char* nome : {"verticale",
+                             "orizzontale",
+                             "intestazione_in_basso",
+                             "browser",
+                             "sicurezza_prima",
+                             "regione",
+                             "puntati",
+                             "etichette",
+                             "sequenziali",
+                             "grande",
+                             "codici_spezzati",
+                             "codici_spezzati_orizzontale",
+                             "codici_spezzati_libreoffice",
+                             "sicurezza_prima_browser",
+                             "intestazione_al_centro_browser",
+                             "intestazione_al_centro_pagine",
+                             "fine_in_capo",
+                             "salto_pagina",
+                             "unita_a_capo",
+                             "unita_a_capo_larga"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
