@@ -846,14 +846,12 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
 }
 
 // Over every list the tests keep, real excerpts and fixtures, each read by its proposal, the
-// check names nothing, nor is a title found glued at an item's end; but for the rows the reading
-// of the real Lazio part A list drops: the properties listed on rows of their own under two
-// items ("resistenza a trazione >= 13kN/m" under 10.01.18.c and .e), and three cells holding the
-// sheet's "#NOME?" under 10.01.26, which no item takes.
+// check names nothing, nor is a title found glued at an item's end; but for the three cells of
+// the real Lazio part A list holding the sheet's error value "#NOME?" under 10.01.26, which carry
+// no text and which no item takes.
 TEST(ComposizioneTesti, CheckIsSilentOverTheKeptLists) {
-    const Json lazio_scartate = {{{"chiave", "rigaScartata"},
-                                  {"conteggio", 3},
-                                  {"esempi", {"10.01.18.c", "10.01.18.e", "10.01.26"}}}};
+    const Json lazio_scartate = {
+        {{"chiave", "rigaScartata"}, {"conteggio", 1}, {"esempi", {"10.01.26"}}}};
     Backend b;
     const std::filesystem::path dir =
         std::filesystem::path(TARVOMELIN_SOURCE_DIR) / "tests/fixtures";
