@@ -162,7 +162,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     // their items' groups.
     // The items that repeat the text of an item of their group above them: a second series,
     // which the row above it labels.
-    std::unordered_set<std::string> senza_etichette, con_prima;
+    // And those whose first item a row between them heads: labelled.
+    std::unordered_set<std::string> senza_etichette, etichettati, con_prima;
     std::vector<bool> ripete(righe_.size(), false);
     {
         std::unordered_map<std::string, std::unordered_set<std::size_t>> testi;
@@ -172,8 +173,12 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
             const std::string padre = chiave_padre(r.chiave);
             if (padre.empty() || !chiavi.contains(padre)) continue;
             ripete[i] = !testi[padre].insert(r.forma).second;
-            if (i > 0 && con_prima.insert(padre).second && righe_[i - 1].chiave == padre)
+            if (i == 0 || !con_prima.insert(padre).second) continue;
+            if (righe_[i - 1].chiave == padre)
                 senza_etichette.insert(padre);
+            else if (righe_[i - 1].chiave.empty() && sopra[i - 1] != nessuna &&
+                     righe_[sopra[i - 1]].chiave == padre)
+                etichettati.insert(padre);
         }
     }
     // Whether a row without a code continues the text of an item right above it (once a row).
@@ -192,10 +197,13 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
             const bool sorella_nuova =
                 n && n->prezzata && chiave_padre(n->chiave) == padre && !ripete[sotto[i]];
             if (senza_etichette.contains(padre) && sorella_nuova && !annuncio) return true;
+            // An item of another group whose level no row names takes the rows above it as
+            // that level's text, unless they start mid-sentence.
             const std::string gruppo_sopra = padre_di(righe_[sopra[i]].chiave);
             if (n && !righe_[i].titolo &&
                 (!n->prezzata ||
-                 (!sotto_chiave(n->chiave, gruppo_sopra) && chiavi.contains(padre_di(n->chiave)))))
+                 (!sotto_chiave(n->chiave, gruppo_sopra) &&
+                  (chiavi.contains(padre_di(n->chiave)) || righe_[sopra[i] + 1].meta_inizio))))
                 return true;
         }
         const auto segue = [&](std::size_t j) {
@@ -357,6 +365,17 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                         break;
                     }
                     const Riga& n = righe_[sotto[i]];
+                    // A row alone right between the item and the next of its group, in a group
+                    // labelled from its first item, or over an item that repeats the text of one
+                    // above it (a second series): that item's label, glued at this one's end.
+                    if (n.prezzata && sotto[i] == i + 1 && sopra[i] + 1 == i &&
+                        chiave_padre(n.chiave) == chiave_padre(v.chiave) &&
+                        righe_[i].caratteri <= kCaratteriEtichetta &&
+                        sembra_etichetta(righe_[i].sopra_fine) && !segue_voce(i) &&
+                        (ripete[sotto[i]] || etichettati.contains(chiave_padre(v.chiave)))) {
+                        coda = true;
+                        break;
+                    }
                     const std::string padre = padre_di(n.chiave);
                     if (n.prezzata && !padre.empty() && !chiavi.contains(padre) &&
                         !sotto_chiave(v.chiave, padre))

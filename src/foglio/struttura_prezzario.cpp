@@ -41,17 +41,6 @@ bool annuncia(std::string_view t) {
     return !t.empty() && t.back() == ':';
 }
 
-// The longest text a label of a group of items may have, in characters.
-constexpr std::size_t kCaratteriEtichetta = 160;
-
-// A short text that ends no sentence: the label of a group of items ("cemento (EER 17 01 01)").
-bool sembra_etichetta(std::string_view t) {
-    t = trim_white_space(t);
-    if (t.empty() || caratteri(t) > kCaratteriEtichetta) return false;
-    const char last = t.back();
-    return last != ':' && last != '.' && last != ';' && last != ',';
-}
-
 // The characters of `text`, kept in `conto` for the length `byte` it was counted at.
 std::size_t caratteri_tenuti(std::string_view text, std::size_t& byte, std::size_t& conto) {
     if (byte != text.size()) {
@@ -206,6 +195,13 @@ std::string testo_confronto(std::string_view text) {
         out += w;
     }
     return minuscole(out);
+}
+
+bool sembra_etichetta(std::string_view t) {
+    t = trim_white_space(t);
+    if (t.empty() || caratteri(t) > kCaratteriEtichetta) return false;
+    const char last = t.back();
+    return last != ':' && last != '.' && last != ';' && last != ',';
 }
 
 bool valore_errore_foglio(std::string_view text) {

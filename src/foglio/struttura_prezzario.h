@@ -90,6 +90,13 @@ bool voce_di_testo_proprio(std::string_view text);
 // The characters of a UTF-8 text.
 std::size_t caratteri_testo(std::string_view text);
 
+// The longest text a label of a group of items may have, in characters.
+inline constexpr std::size_t kCaratteriEtichetta = 160;
+
+// Whether a text reads as the label of a group of items: at most `kCaratteriEtichetta`
+// characters, ending no sentence nor announcing the rows below ("cemento (EER 17 01 01)").
+bool sembra_etichetta(std::string_view text);
+
 // A text as two items' texts are compared: its words in lower case, one blank between them
 // ("spessore   8 cm " → "spessore 8 cm").
 std::string testo_confronto(std::string_view text);
