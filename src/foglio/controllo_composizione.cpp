@@ -53,6 +53,13 @@ bool stessa_forma(const Riga& a, const Riga& b) {
     return parola_iniziale(a.inizio) == parola_iniziale(b.inizio) || (annuncia(a) && annuncia(b));
 }
 
+// Whether a key stands under `gruppo` by its segments ("1.01.2.a" under "1.01.2"), not as a
+// variant written whole ("E01001a" under "E01001"), whose group no heading of its own reaches.
+bool per_segmenti(std::string_view chiave, std::string_view gruppo) {
+    return chiave.size() > gruppo.size() && chiave.starts_with(gruppo) &&
+           chiave[gruppo.size()] == '.';
+}
+
 // Whether a chapter's text reads as an article's: it announces the rows below it, or stops
 // mid-sentence.
 bool capitolo_come_articolo(std::string_view testo) {
@@ -171,7 +178,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
             const Riga& r = righe_[i];
             if (r.chiave.empty() || !r.prezzata) continue;
             const std::string padre = chiave_padre(r.chiave);
-            if (padre.empty() || !chiavi.contains(padre)) continue;
+            if (padre.empty() || !chiavi.contains(padre) || !per_segmenti(r.chiave, padre))
+                continue;
             ripete[i] = !testi[padre].insert(r.forma).second;
             if (i == 0 || !con_prima.insert(padre).second) continue;
             if (righe_[i - 1].chiave == padre)
@@ -200,7 +208,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
             // An item of another group whose level no row names takes the rows above it as
             // that level's text, unless they start mid-sentence.
             const std::string gruppo_sopra = padre_di(righe_[sopra[i]].chiave);
-            if (n && !righe_[i].titolo &&
+            if (n && !righe_[i].titolo && chiavi.contains(gruppo_sopra) &&
+                per_segmenti(righe_[sopra[i]].chiave, gruppo_sopra) &&
                 (!n->prezzata ||
                  (!sotto_chiave(n->chiave, gruppo_sopra) &&
                   (chiavi.contains(padre_di(n->chiave)) || righe_[sopra[i] + 1].meta_inizio))))
