@@ -73,7 +73,10 @@ bool capitolo_come_articolo(std::string_view testo) {
 
 void ControlloComposizione::riga(const RigaStruttura& r) {
     const std::string_view testo = trim_white_space(r.testo);
-    if (!r.codice && testo.empty()) return;
+    if (!r.codice && testo.empty()) {
+        if (!righe_.empty() && !r.prezzata) righe_.back().vuota_sotto = true;
+        return;
+    }
     Riga x;
     x.ordine = r.ordine;
     if (r.codice) x.chiave = chiave_codice(*r.codice);
@@ -204,15 +207,26 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
             const bool annuncio = sotto[i] == i + 1 && finisce_con(righe_[i], ':');
             const bool sorella_nuova =
                 n && n->prezzata && chiave_padre(n->chiave) == padre && !ripete[sotto[i]];
-            if (senza_etichette.contains(padre) && sorella_nuova && !annuncio) return true;
+            if (senza_etichette.contains(padre) && sorella_nuova && !annuncio && !righe_[i].titolo)
+                return true;
             // An item of another group whose level no row names takes the rows above it as
             // that level's text, unless they start mid-sentence.
             const std::string gruppo_sopra = padre_di(righe_[sopra[i]].chiave);
-            if (n && !righe_[i].titolo && chiavi.contains(gruppo_sopra) &&
-                per_segmenti(righe_[sopra[i]].chiave, gruppo_sopra) &&
-                (!n->prezzata ||
-                 (!sotto_chiave(n->chiave, gruppo_sopra) &&
-                  (chiavi.contains(padre_di(n->chiave)) || righe_[sopra[i] + 1].meta_inizio))))
+            const bool annidata = chiavi.contains(gruppo_sopra) &&
+                                  per_segmenti(righe_[sopra[i]].chiave, gruppo_sopra);
+            const bool livello = n && n->prezzata && !sotto_chiave(n->chiave, gruppo_sopra) &&
+                                 !chiavi.contains(padre_di(n->chiave)) &&
+                                 !righe_[sopra[i] + 1].meta_inizio;
+            if (n && annidata && !righe_[i].titolo &&
+                (!n->prezzata || (!sotto_chiave(n->chiave, gruppo_sopra) && !livello)))
+                return true;
+            // Right under the item, set apart from the next code by a blank row after them (and
+            // by none above them).
+            if (n && annidata && !livello && !righe_[sopra[i]].vuota_sotto &&
+                righe_[sotto[i] - 1].vuota_sotto &&
+                std::all_of(righe_.begin() + static_cast<std::ptrdiff_t>(sopra[i]) + 1,
+                            righe_.begin() + static_cast<std::ptrdiff_t>(sotto[i]) - 1,
+                            [](const Riga& r) { return !r.vuota_sotto; }))
                 return true;
         }
         const auto segue = [&](std::size_t j) {

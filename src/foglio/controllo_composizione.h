@@ -19,7 +19,10 @@
 // mid-sentence) that took it after the variants of another article; (3) "intestazioneInCoda" the
 // items that end with the text of a row heading a level that no row names, below which the next
 // items stand and they do not, or with the text of a row printed apart
-// (`RigaStruttura::a_parte`) that does not go on with theirs (`continua_riga_sopra`): a heading
+// (`RigaStruttura::a_parte`) that does not go on with theirs (`continua_riga_sopra`), or, where
+// the codes nest by segments, with a row alone right above the next item of their group that
+// reads as a label and does not go on with theirs, in a group whose first item a row heads or
+// over an item that repeats the text of one of its group above it (a second series): a heading
 // glued at their end; (4) "capitoloArticolo" the items whose chapter
 // is an article's text: a row's text ending as a sentence that announces what follows (":", ",",
 // ";") or mid-sentence, or one over items of which half or more have texts starting
@@ -108,6 +111,7 @@ class ControlloComposizione {
         bool a_parte = false;        // `RigaStruttura::a_parte`
         bool errore = false;         // without a code, a spreadsheet's error value ("#NOME?")
         std::size_t forma = 0;       // with a code, the hash of its text (`testo_confronto`)
+        bool vuota_sotto = false;    // a blank row (neither a code nor a text) follows it
     };
     struct Voce {
         std::size_t ordine = 0;

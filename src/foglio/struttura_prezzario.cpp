@@ -573,14 +573,16 @@ void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
     const bool annuncio_di_gruppo =
         sopra_codice_ && annuncia(r.descrizione) &&
         (caratteri(r.descrizione) <= kCaratteriEtichetta || come_coda_capo);
-    // Between two items of a group whose first item no label heads, a row is no label: it lists
-    // what the item above is made of ("resistenza a trazione >= 13kN/m"). Nor does a row label
-    // anything with no item of its group below it.
-    const bool senza_etichette = !a.chiave.empty() && ha_prezzo(a.r) && sorella_nuova_ &&
+    // Between two items of a group whose first item no label heads, a row that is no title is
+    // no label: it lists what the item above is made of ("resistenza a trazione >= 13kN/m").
+    // Nor does such a row label anything with no item of its group below it; nor any row set
+    // apart from the item below by a blank row, right under the item above.
+    const bool voce_sopra = !a.chiave.empty() && ha_prezzo(a.r);
+    const bool titolo = titolo_di_gruppo(r.descrizione);
+    const bool senza_etichette = voce_sopra && sorella_nuova_ && !titolo &&
                                  senza_etichette_.contains(chiave_padre(a.chiave)) &&
                                  !annuncio_di_gruppo && !come_coda_capo;
-    const bool nulla_sotto =
-        fuori_gruppo_ && !a.chiave.empty() && ha_prezzo(a.r) && !titolo_di_gruppo(r.descrizione);
+    const bool nulla_sotto = voce_sopra && ((fuori_gruppo_ && !titolo) || staccata_);
     if (in_continuazione_ || annuncia(a.r.descrizione) || inizia_elenco(r.descrizione) ||
         !(sembra_etichetta(r.descrizione) || annuncio_di_gruppo) || senza_etichette ||
         nulla_sotto ||
@@ -684,6 +686,7 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
             attesa_chiusa_ = true;
             return;
         }
+        if (vuota && testi_dopo_codice_ == 0) vuota_sotto_codice_ = true;
         if (attesa_chiusa_) {
             attesa_chiusa_ = false;
             rilascia_attesa();
@@ -713,6 +716,7 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
         fuori_gruppo_ = aperta_ && !aperta_->chiave.empty() && ha_prezzo(aperta_->r) &&
                         !aperta_->catena.empty() &&
                         !(prezzata && estende(chiave, aperta_->catena.back()));
+        staccata_ = aperta_ && !aperta_->catena.empty() && attesa_chiusa_ && !vuota_sotto_codice_;
         if (prezzata && aperta_ && !aperta_->chiave.empty() && ha_prezzo(aperta_->r) &&
             chiave_padre(chiave) == chiave_padre(aperta_->chiave)) {
             const auto g = senza_etichette_.find(chiave_padre(chiave));
@@ -723,8 +727,10 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
         rilascia_attesa(!attesa_chiusa_);
         fuori_gruppo_ = false;
         sorella_nuova_ = false;
+        staccata_ = false;
     }
     attesa_chiusa_ = false;
+    vuota_sotto_codice_ = false;
     const std::string codice_prima = ultima_chiave_;
     const bool testi_sopra = testi_dopo_codice_ > 0;
     testi_dopo_codice_ = 0;
@@ -791,6 +797,7 @@ void ComposizioneVoci::fine() {
     // Rows after the last item may be the list's foot: left to it as they were.
     rilascia_attesa();
     attesa_chiusa_ = false;
+    vuota_sotto_codice_ = false;
     testi_dopo_codice_ = 0;
     senza_etichette_.clear();
     chiudi_continua();

@@ -155,11 +155,12 @@ struct VoceComposta {
 //   that announces the rows below it right above an item: "per volte:"); a label that opens as the
 //   heading's last row above its first item did ("Con superficie liscia", then "Con superficie
 //   splittata") makes that row the first group's label, out of the heading's text for the items
-//   below; but under an item whose group has no label above its first item, unless the item
-//   right below repeats the text of one above them (a second series: "spessore 8 cm" again under
-//   "con pannelli idrorepellenti"), or with no item of its group below them (the next code, past
-//   blank rows, stands outside it), rows that are no title go on with the item above (properties
-//   listed under a variant); rows
+//   below; but where the codes nest, under an item whose group has no label above its first
+//   item, unless the item right below repeats the text of one above them (a second series:
+//   "spessore 8 cm" again under "con pannelli idrorepellenti"), or with no item of its group
+//   below them (the next code, past blank rows, stands outside it), rows that are no title go on
+//   with the item above (properties listed under a variant), and so do rows right under an item
+//   that a blank row sets apart from the next code ("Compenso minimo: 40 kg"); rows
 //   without a price between an item and the next item whose code skips a level no row names
 //   ("1.01", these rows, "1.01.2.a") are that level's heading, the text of its items alone,
 //   never the end of the item above; with a price they are an item of the nearest heading, with
@@ -274,6 +275,11 @@ class ComposizioneVoci {
     bool fuori_gruppo_ = false;
     // A blank row came after the rows held: they are placed once the next row tells where.
     bool attesa_chiusa_ = false;
+    // A blank row came right under the last row with a code, before any text.
+    bool vuota_sotto_codice_ = false;
+    // The rows being placed stand right under an item, a blank row between them and the next
+    // row with a code: they are set apart from the rows below, not from the item.
+    bool staccata_ = false;
     std::size_t dubbi_ = 0;
     std::size_t lettere_diverse_ = 0;
 };

@@ -275,9 +275,10 @@ const std::vector<std::string> kCodiciMutiAttese = {
 
 // Variants whose properties are listed on rows of their own under them, in groups whose first
 // variant no label heads: the rows go on with the variant above, between two variants and at the
-// group's end before a blank row and a new article; a group whose first variant a label heads
-// keeps a label over each of its series, and so does a group whose variants repeat the texts of
-// those above a row ("spessore 8 cm" again after "con pannelli idrorepellenti").
+// group's end before a blank row and a new article, and so does a note a blank row sets apart
+// from the next item; a group whose first variant a label heads keeps a label over each of its
+// series, and so does a group whose variants repeat the texts of those above a row ("spessore 8
+// cm" again after "con pannelli idrorepellenti"), or whose row between variants is a title.
 const std::string kProprieta =
     "Codice;Descrizione;U.M.;Prezzo\n"
     "3;DEMOLIZIONI E TRASPORTI;;\n"
@@ -313,7 +314,17 @@ const std::string kProprieta =
     ";resistenza a trazione >= 21kN/m;;\n"
     ";permeabilit\u00e0 all'acqua perpendicolare al piano >= 0,001 m/s;;\n"
     ";;;\n"
-    "10.01.19;Strato di separazione in PVC semirigido posato a secco;m2;18,49\n";
+    "10.01.19;Strato di separazione in PVC semirigido posato a secco;m2;18,49\n"
+    "10.01.20;Trattamento dei ferri d'armatura con prodotto passivante, dato a pennello.;m2;"
+    "33,48\n"
+    ";Per unit\u00e0 di superficie di struttura trattata;;\n"
+    ";;;\n"
+    "10.01.21;Riprofilatura con malta cementizia a ritiro controllato.;m2;63,76\n"
+    "10.01.22;Massetto in calcestruzzo alleggerito, dato in opera:;;\n"
+    "10.01.22.a;spessore fino a 4 cm;m2;12,00\n"
+    "10.01.22.b;per ogni cm in pi\u00f9;m2;2,50\n"
+    ";Con rete elettrosaldata;;\n"
+    "10.01.22.c;spessore fino a 5 cm;m2;16,00\n";
 
 const std::string kConferimento =
     "Costo per il conferimento dei rifiuti a impianto di recupero o discarica autorizzata ";
@@ -352,6 +363,19 @@ const std::vector<std::string> kProprietaAttese = {
         "all'acqua perpendicolare al piano >= 0,001 m/s | m2 | 5.55 | STRATI SEPARATORI",
     "10.01.19 | Strato di separazione in PVC semirigido posato a secco | m2 | 18.49 | STRATI "
     "SEPARATORI",
+    // A note set apart from the next item by a blank row, right under its own.
+    "10.01.20 | Trattamento dei ferri d'armatura con prodotto passivante, dato a pennello. Per "
+    "unit\u00e0 di superficie di struttura trattata | m2 | 33.48 | STRATI SEPARATORI",
+    "10.01.21 | Riprofilatura con malta cementizia a ritiro controllato. | m2 | 63.76 | STRATI "
+    "SEPARATORI",
+    // A title between variants labels those below it, whatever the group's first variant.
+    "10.01.22.a | Massetto in calcestruzzo alleggerito, dato in opera: spessore fino a 4 cm | m2 | "
+    "12.00 | STRATI SEPARATORI",
+    "10.01.22.b | Massetto in calcestruzzo alleggerito, dato in opera: per ogni cm in pi\u00f9 | "
+    "m2 "
+    "| 2.50 | STRATI SEPARATORI",
+    "10.01.22.c | Massetto in calcestruzzo alleggerito, dato in opera: Con rete elettrosaldata "
+    "spessore fino a 5 cm | m2 | 16.00 | STRATI SEPARATORI",
 };
 
 // A text with each of the given texts replaced.
@@ -865,7 +889,25 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
         {5, "", false, "#VALORE!"},
         {6, "10.01.27", true, "Rivestimento elastico"},
     };
+    // A note right under an item, a blank row between it and the next item.
+    const std::vector<Riga> nota = {
+        {0, "21.01", false, "MURATURE"},
+        {1, "21.01.20", true, "Trattamento dei ferri d'armatura con prodotto passivante."},
+        {2, "", false, "Per unit\u00e0 di superficie di struttura trattata"},
+        {3, "", false, ""},
+        {4, "21.01.21", true, "Riprofilatura con malta cementizia."},
+    };
     const std::vector<Caso> casi = {
+        {"a note set apart by a blank row read as the next item's heading",
+         nota,
+         {{1, "21.01.20", "", {}}, {4, "21.01.21", "", {{2, R::testa}}}},
+         {{{"chiave", "continuazioneTitolo"},
+           {"conteggio", 2},
+           {"esempi", {"Per unit\u00e0 di superficie di struttura trattata"}}}}},
+        {"a note set apart by a blank row kept with its item",
+         nota,
+         {{1, "21.01.20", "", {{2, R::coda}}}, {4, "21.01.21", "", {}}},
+         Json::array()},
         {"properties read as labels: of the next variant, of the next article",
          proprieta,
          {{1, "10.01.18.a", "", {}},
