@@ -34,8 +34,9 @@
 // nest, stands under an item with a price and labels nothing: between it and the next item of
 // its group when no row stands between the group's heading and its first item (unless the row
 // announces that next item, ":", or that item repeats the text of an item of its group above
-// it, a second series), or, unless it reads as a title, with no item of the group below it (a
-// heading, or an item of another group, next); or, where the codes say
+// it, a second series, or the row reads as a title), or, unless it reads as a title, with no
+// item of the group below it (a heading, or an item of another group, next), or set apart from
+// the next code by a blank row below it and by none above it; or, where the codes say
 // nothing of the item's group, a row ending a sentence (".") right between an item and the next
 // whose own text stands alone (`voce_di_testo_proprio`), and the item above that row, which
 // lacks it; "intestazioneInCoda" also counts, where the codes say nothing, an item ending with a
