@@ -633,16 +633,23 @@ struct PrimaParola {
     std::size_t colonna_testo = 0;
 };
 
+// One walk over the line's bytes up to the text after its first word, its characters counted as
+// it goes (a byte that continues a character counts none).
 std::optional<PrimaParola> prima_parola(std::string_view line) {
-    const std::size_t inizio = line.find_first_not_of(" \t");
-    if (inizio == std::string_view::npos) return std::nullopt;
-    const std::size_t fine = std::min(line.find_first_of(" \t", inizio), line.size());
+    const auto bianco = [](char c) { return c == ' ' || c == '\t'; };
+    const auto conta = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::size_t i = 0, colonna = 0;
+    for (; i < line.size() && bianco(line[i]); ++i) ++colonna;
+    if (i == line.size()) return std::nullopt;
     PrimaParola p;
-    p.parola = line.substr(inizio, fine - inizio);
-    p.colonna = caratteri(line.substr(0, inizio));
-    if (const std::size_t dopo = line.find_first_not_of(" \t", fine); dopo != line.npos) {
-        p.testo = dopo;
-        p.colonna_testo = caratteri(line.substr(0, dopo));
+    p.colonna = colonna;
+    const std::size_t inizio = i;
+    for (; i < line.size() && !bianco(line[i]); ++i) colonna += conta(line[i]);
+    p.parola = line.substr(inizio, i - inizio);
+    for (; i < line.size() && bianco(line[i]); ++i) ++colonna;
+    if (i < line.size()) {
+        p.testo = i;
+        p.colonna_testo = colonna;
     }
     return p;
 }
@@ -659,11 +666,10 @@ bool vicine(std::size_t a, std::size_t b) {
 // under a line that starts with a code-shaped word and a text start at that text's column, the
 // codes' column empty, than start at the codes' column in lower case (a text going on flush with
 // its code, where a number starting a text's line is no piece of a code).
-bool testi_a_parte(const std::vector<std::string_view>& righe) {
+bool testi_a_parte(const std::vector<std::optional<PrimaParola>>& prime) {
     std::size_t a_parte = 0, a_filo = 0;
-    std::optional<PrimaParola> sopra;
-    for (const std::string_view line : righe) {
-        const auto p = prima_parola(line);
+    const PrimaParola* sopra = nullptr;
+    for (const std::optional<PrimaParola>& p : prime) {
         if (p && sopra) {
             if (p->colonna > sopra->colonna + kScartoPezzo &&
                 vicine(p->colonna, sopra->colonna_testo))
@@ -672,10 +678,10 @@ bool testi_a_parte(const std::vector<std::string_view>& righe) {
                      p->parola.front() <= 'z')
                 ++a_filo;
         }
-        sopra.reset();
-        if (p && p->testo && parola_di_codice(p->parola) &&
-            (ha_cifra(p->parola) || separatore(p->parola.back())))
-            sopra = p;
+        sopra = p && p->testo && parola_di_codice(p->parola) &&
+                        (ha_cifra(p->parola) || separatore(p->parola.back()))
+                    ? &*p
+                    : nullptr;
     }
     return a_parte > a_filo;
 }
@@ -692,17 +698,22 @@ bool testi_a_parte(const std::vector<std::string_view>& righe) {
 // page's first ones (the table's header). The pieces joined must make a code with separators;
 // only in a list that sets its texts apart (`testi_a_parte`).
 CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
+    // Each line and its first word, read once: every rule below looks at them again.
     std::vector<std::string_view> righe;
-    per_ogni_riga(text, [&](std::string_view line) { righe.push_back(line); });
+    std::vector<std::optional<PrimaParola>> prime;
+    per_ogni_riga(text, [&](std::string_view line) {
+        righe.push_back(line);
+        prime.push_back(prima_parola(line));
+    });
     CodiciSpezzati out;
-    if (!testi_a_parte(righe)) return out;
+    if (!testi_a_parte(prime)) return out;
     // Each line's page's leftmost column, where its codes stand: a line that starts right of it
     // (a text's line led by a number, "9/10 delle quali") opens no code.
     std::vector<std::size_t> sinistra(righe.size());
     for (std::size_t da = 0; da < righe.size();) {
         std::size_t a = da, minima = std::numeric_limits<std::size_t>::max();
         for (; a < righe.size() && righe[a] != "\f"; ++a)
-            if (const auto p = prima_parola(righe[a])) minima = std::min(minima, p->colonna);
+            if (prime[a]) minima = std::min(minima, prime[a]->colonna);
         std::fill(sinistra.begin() + static_cast<std::ptrdiff_t>(da),
                   sinistra.begin() + static_cast<std::ptrdiff_t>(a), minima);
         da = a + 1;
@@ -728,7 +739,7 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
             inizio_pagina = i + 1;
             continue;
         }
-        const auto prima = prima_parola(righe[i]);
+        const std::optional<PrimaParola>& prima = prime[i];
         if (!prima || !prima->testo || prima->colonna > sinistra[i] + kScartoPezzo ||
             !parola_di_codice(prima->parola) ||
             !(ha_cifra(prima->parola) || separatore(prima->parola.back())))
@@ -751,7 +762,7 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
                 continue;
             }
             const std::string_view line = righe[j];
-            const auto p = prima_parola(line);
+            const std::optional<PrimaParola>& p = prime[j];
             if (!p || !vicine(p->colonna, prima->colonna) || !parola_di_codice(p->parola)) break;
             const std::string_view pezzo = p->parola;
             // The code so far stops where its cell is cut: at a separator, or full, to the
