@@ -109,9 +109,12 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // others under it where it starts ("NP-" over "001", "E16CA" over "M.001." over "001", "01.A01"
 // over ".001"), each with a digit or in capitals, no wider than the cell, alone or before the
 // text's next line at the text's column (or a blank past a piece that reaches it), and not a
-// code with separators that starts as the code so far does ("NP-003" under "NP-002"), while the
+// code with separators that starts as the code so far does ("NP-003" under "NP-002"; where the
+// list spaces its rows further apart than a cell's lines, such a piece a cell's line below the
+// piece above is the code's: "01.A" over "01.0" over "01"), while the
 // piece above ends or the piece starts with a separator or the piece above fills the cell, on
-// past a page's break under the repeated header,
+// past a page's break under the repeated header (a line with a piece with a digit is never the
+// header's, though the page before started with it too),
 // the pieces joined making a code with separators (a number leading a text's line, "305/2011",
 // "9/10", stands right of the codes and stays text); else its first line filled to one blank
 // before the text, the rest under it where the code starts, with a digit or in capitals, alone or

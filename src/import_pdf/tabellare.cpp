@@ -663,16 +663,22 @@ bool vicine(std::size_t a, std::size_t b) {
 }
 
 // Whether the list sets its rows' texts in a column of their own right of the codes: more lines
-// under a line that starts with a code-shaped word and a text start at that text's column, the
-// codes' column empty, than start at the codes' column in lower case (a text going on flush with
-// its code, where a number starting a text's line is no piece of a code).
+// under a line that starts with a code-shaped word and a text past a gap start at that text's
+// column, the codes' column empty or holding a code's piece before it, than start at the codes'
+// column in lower case (a text going on flush with its code, where a number starting a text's
+// line is no piece of a code).
 bool testi_a_parte(const std::vector<std::optional<PrimaParola>>& prime) {
     std::size_t a_parte = 0, a_filo = 0;
     const PrimaParola* sopra = nullptr;
     for (const std::optional<PrimaParola>& p : prime) {
         if (p && sopra) {
-            if (p->colonna > sopra->colonna + kScartoPezzo &&
-                vicine(p->colonna, sopra->colonna_testo))
+            const bool dopo_pezzo =
+                p->testo && vicine(p->colonna, sopra->colonna) &&
+                vicine(p->colonna_testo, sopra->colonna_testo) &&
+                sopra->colonna_testo >= sopra->colonna + caratteri(sopra->parola) + 2;
+            if ((p->colonna > sopra->colonna + kScartoPezzo &&
+                 vicine(p->colonna, sopra->colonna_testo)) ||
+                dopo_pezzo)
                 ++a_parte;
             else if (vicine(p->colonna, sopra->colonna) && p->parola.front() >= 'a' &&
                      p->parola.front() <= 'z')
@@ -694,10 +700,13 @@ bool testi_a_parte(const std::vector<std::optional<PrimaParola>>& prime) {
 // digit or in capitals, no wider than the cell, alone or before a text at the text's column (the
 // first line's or the last piece's, or a blank past a piece that reaches it) that holds no price
 // and is no title in capitals, and is no code with separators that starts as the code so far (a
-// code of its own). A row cut by the page goes on under the next page's lines that repeat its
-// page's first ones (the table's header). The pieces joined must make a code with separators;
-// only in a list that sets its texts apart (`testi_a_parte`).
-CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
+// code of its own) unless it stands a cell's own next line below the piece above, where the list
+// spaces its rows further apart (`nella_cella`, by line): there the code's cell goes on ("01.A"
+// over "01.0" over "01"). A row cut by the page goes on under the next page's lines that repeat
+// its page's first ones (the table's header). The pieces joined must make a code with
+// separators; only in a list that sets its texts apart (`testi_a_parte`).
+CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text,
+                               const std::vector<bool>& nella_cella) {
     // Each line and its first word, read once: every rule below looks at them again.
     std::vector<std::string_view> righe;
     std::vector<std::optional<PrimaParola>> prime;
@@ -756,8 +765,13 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
             if (righe[j] == "\f") {
                 if (pagina_nuova) break;
                 pagina_nuova = ++j;
+                // A piece with a digit that repeats a line atop the page before is no header's:
+                // a code cut by that page went on there as this one goes on here ("M.0").
                 while (j < righe.size() && righe[j] != "\f" &&
-                       (trim_white_space(righe[j]).empty() || ripete_testa(j, inizio_pagina)))
+                       (trim_white_space(righe[j]).empty() ||
+                        (ripete_testa(j, inizio_pagina) &&
+                         !(prime[j] && parola_di_codice(prime[j]->parola) &&
+                           ha_cifra(prime[j]->parola)))))
                     ++j;
                 continue;
             }
@@ -772,11 +786,15 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
             const bool tagliato = separatore(ultimo.back()) || separatore(pezzo.front()) ||
                                   caratteri(ultimo) + 2 >= std::min(cella, larghezza);
             // A piece with separators inside that starts as the code so far is a code of its
-            // own ("NP-003" under "NP-002", "1.01.2" under "1.01.1.b"); a piece of thin
-            // characters may take more of them than its cell holds.
+            // own ("NP-003" under "NP-002", "1.01.2" under "1.01.1.b"), but for one spaced from
+            // the piece above as a cell's own lines are, where rows stand further apart: a new
+            // row cannot start inside the code's cell. A piece of thin characters may take more
+            // of them than its cell holds.
+            const std::size_t sopra = questi.empty() ? i : questi.back().first;
+            const bool in_cella = j == sopra + 1 && j < nella_cella.size() && nella_cella[j];
             if (!tagliato || (!ha_cifra(pezzo) && maiuscole(pezzo) != pezzo) ||
                 caratteri(pezzo) > cella + 2 * kScartoPezzo ||
-                (regex_search(re.codice_intero, pezzo) &&
+                (!in_cella && regex_search(re.codice_intero, pezzo) &&
                  testa_del_codice(pezzo) == testa_del_codice(codice)))
                 break;
             if (p->testo) {
@@ -1036,6 +1054,21 @@ std::optional<double> interlinea_delle_celle(const std::vector<std::optional<Pos
         return passo;
     }
     return std::nullopt;
+}
+
+// For each line, whether it stands a cell's own next line below the line above (within
+// `kSaltoCella` of `interlinea`, the list's room between a cell's lines where its rows stand
+// further apart); empty where that room is not known.
+std::vector<bool> righe_nella_cella(const std::vector<std::optional<PostoRiga>>* posti,
+                                    std::optional<double> interlinea) {
+    std::vector<bool> out;
+    if (!posti || !interlinea) return out;
+    out.resize(posti->size());
+    for (std::size_t k = 1; k < posti->size(); ++k) {
+        const std::optional<PostoRiga>&a = (*posti)[k - 1], &b = (*posti)[k];
+        out[k] = a && b && b->fondo > a->fondo && b->fondo - a->fondo < *interlinea * kSaltoCella;
+    }
+    return out;
 }
 
 // Where the last priced rows of more than one line printed their price: at their foot, or with
@@ -2113,7 +2146,8 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     }
     // Codes wrapped inside their cell, read whole: the pieces under their first line are made
     // blanks, line for line, so that the lines' places still hold.
-    CodiciSpezzati spezzati = codici_spezzati(re, text);
+    CodiciSpezzati spezzati =
+        codici_spezzati(re, text, righe_nella_cella(posti, interlinea_delle_celle(posti)));
     if (!spezzati.testo.empty()) text = spezzati.testo;
     const auto leggi = [&](LetturaTabellare& l) {
         per_ogni_riga(text, [&](std::string_view line) { l.riga(line); });

@@ -67,7 +67,10 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // portrait and in landscape, of codes wider than their column, wrapped inside their cell after a
 // hyphen ("NP-" over "001"), at a point or wherever the cell ends ("E16CA" over "M.001." over
 // "001", "01.A01" over ".001"), a code's last piece past a page's break, and the same rows printed
-// by LibreOffice ("E16CA" over "M.001.0" over "04", the text's lines a column apart); a browser's
+// by LibreOffice ("E16CA" over "M.001.0" over "04", the text's lines a column apart); narrower
+// still, a middle piece that starts as the code does ("01.A" over "01.0" over "01", a few items
+// alone on a page) and codes in five pieces cut by a page whose next starts with the same pieces
+// as the one before ("M.0" atop two pages); a browser's
 // print of the safety column left of the price's under a header over three lines one blank apart
 // ("Unità di cui     Prezzo Incidenza"), the first item's long text right under it, a page's
 // units a few columns off the others', and a page of them under a header whose cells stand at the
@@ -80,7 +83,8 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
          {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
           "regione", "puntati", "etichette", "sequenziali", "grande", "codici_spezzati",
           "codici_spezzati_orizzontale", "codici_spezzati_libreoffice", "sicurezza_prima_browser",
-          "intestazione_al_centro_browser", "fine_in_capo"}) {
+          "intestazione_al_centro_browser", "fine_in_capo", "codici_spezzati_stretti",
+          "codici_spezzati_pagine"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
