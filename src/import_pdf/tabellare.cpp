@@ -600,9 +600,13 @@ using CodiciGiunti = std::unordered_map<std::size_t, std::string>;
 
 struct CodiciSpezzati {
     // The text with each piece below a first line made blanks, so that no later rule reads a
-    // piece as a code or a text; empty when no code was wrapped.
+    // piece as a code or a text, and a blank between a code and a text glued to it; empty when
+    // no code was wrapped or glued.
     std::string testo;
     CodiciGiunti codici;
+    // The codes read apart from a text's first word glued to them (`parola_incollata`): the
+    // reading cannot vouch for where the code ends.
+    CodiciNonLetti incollati;
 };
 
 // The first part of a code, up to its first separator ("PUG2025" of "PUG2025/01.E16").
@@ -622,6 +626,21 @@ bool parola_di_codice(std::string_view w) {
 
 bool ha_cifra(std::string_view w) {
     return w.find_first_of("0123456789") != w.npos;
+}
+
+// Where a text's first word glued to a code starts in a word of a code's characters: a capital
+// and two lower-case letters or more to the word's end, after a digit, past the word's last
+// separator ("01.A01.003Tubo"). A code that cannot wrap in a cell narrower than itself runs into
+// the text's cell, and its last glyph may touch the text's first.
+std::optional<std::size_t> parola_incollata(std::string_view w) {
+    const std::size_t sep = w.find_last_of("./-_");
+    if (sep == std::string_view::npos) return std::nullopt;
+    std::size_t k = w.size();
+    while (k > sep + 1 && w[k - 1] >= 'a' && w[k - 1] <= 'z') --k;
+    if (w.size() - k < 2 || k < sep + 3 || w[k - 1] < 'A' || w[k - 1] > 'Z' || w[k - 2] < '0' ||
+        w[k - 2] > '9')
+        return std::nullopt;
+    return k - 1;
 }
 
 // A printed line's first word and where the text after it starts: its byte, and its column in
@@ -728,6 +747,8 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text,
         da = a + 1;
     }
     std::vector<std::pair<std::size_t, std::size_t>> pezzi;  // a line, the bytes of its piece
+    // A line, and the byte of the text's word glued to its code.
+    std::vector<std::pair<std::size_t, std::size_t>> incollate;
     std::size_t inizio_pagina = 0;
     // Whether line `k` repeats one of the first lines (blank ones not counted) of the page
     // starting at `pagina`.
@@ -753,6 +774,14 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text,
             !parola_di_codice(prima->parola) ||
             !(ha_cifra(prima->parola) || separatore(prima->parola.back())))
             continue;
+        // A code with a text's word glued to it is read apart from it, and told.
+        if (const auto at = parola_incollata(prima->parola);
+            at && regex_search(re.codice_intero, prima->parola.substr(0, *at))) {
+            incollate.emplace_back(
+                i, static_cast<std::size_t>(prima->parola.data() - righe[i].data()) + *at);
+            out.incollati.conta(trim_white_space(righe[i]));
+            continue;
+        }
         const std::size_t cella = prima->colonna_testo - prima->colonna;
         std::string codice(prima->parola);
         std::string_view ultimo = prima->parola;
@@ -822,8 +851,8 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text,
         i = questi.back().first;
         if (pagina_nuova && i >= *pagina_nuova) inizio_pagina = *pagina_nuova;
     }
-    if (pezzi.empty()) return out;
-    std::size_t prossimo = 0;
+    if (pezzi.empty() && incollate.empty()) return out;
+    std::size_t prossimo = 0, prossima = 0;
     for (std::size_t k = 0; k < righe.size(); ++k) {
         std::string line(righe[k]);
         while (prossimo < pezzi.size() && pezzi[prossimo].first == k) {
@@ -833,6 +862,8 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text,
                       line.begin() + static_cast<std::ptrdiff_t>(fine), ' ');
             ++prossimo;
         }
+        if (prossima < incollate.size() && incollate[prossima].first == k)
+            line.insert(incollate[prossima++].second, 1, ' ');
         out.testo += line;
         out.testo += '\n';
     }
@@ -2178,6 +2209,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
         for (const std::size_t p : colonne.pagine) pagine.conta(std::to_string(p));
         aggiungi("pdfColonne", std::move(pagine));
         aggiungi("pdfNumeriInTesta", std::move(lettura.numeri_in_testa));
+        aggiungi("pdfCodiciIncollati", std::move(spezzati.incollati));
         aggiungi("pdfNumeriNelTesto", std::move(lettura.numeri_nel_testo));
         aggiungi("pdfUnitaDalTesto", std::move(lettura.unita_dal_testo));
         aggiungi("pdfVarianti", std::move(lettura.varianti));

@@ -70,7 +70,9 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // by LibreOffice ("E16CA" over "M.001.0" over "04", the text's lines a column apart); narrower
 // still, a middle piece that starts as the code does ("01.A" over "01.0" over "01", a few items
 // alone on a page) and codes in five pieces cut by a page whose next starts with the same pieces
-// as the one before ("M.0" atop two pages); a browser's
+// as the one before ("M.0" atop two pages); codes that cannot wrap, wider than their column, run
+// into the text's cell, set over the text's start on a line of their own or touching its first
+// word ("01.A01.001Scavo"); a browser's
 // print of the safety column left of the price's under a header over three lines one blank apart
 // ("Unità di cui     Prezzo Incidenza"), the first item's long text right under it, a page's
 // units a few columns off the others', and a page of them under a header whose cells stand at the
@@ -79,12 +81,26 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // running head and the header or inside a page, and a title in capitals at another page's top:
 // every item as written, its price from the price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
-    for (const char* nome :
-         {"verticale", "orizzontale", "intestazione_in_basso", "browser", "sicurezza_prima",
-          "regione", "puntati", "etichette", "sequenziali", "grande", "codici_spezzati",
-          "codici_spezzati_orizzontale", "codici_spezzati_libreoffice", "sicurezza_prima_browser",
-          "intestazione_al_centro_browser", "fine_in_capo", "codici_spezzati_stretti",
-          "codici_spezzati_pagine"}) {
+    for (const char* nome : {"verticale",
+                             "orizzontale",
+                             "intestazione_in_basso",
+                             "browser",
+                             "sicurezza_prima",
+                             "regione",
+                             "puntati",
+                             "etichette",
+                             "sequenziali",
+                             "grande",
+                             "codici_spezzati",
+                             "codici_spezzati_orizzontale",
+                             "codici_spezzati_libreoffice",
+                             "sicurezza_prima_browser",
+                             "intestazione_al_centro_browser",
+                             "fine_in_capo",
+                             "codici_spezzati_stretti",
+                             "codici_spezzati_pagine",
+                             "codici_sporgenti",
+                             "codici_sporgenti_sopra"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
@@ -171,6 +187,30 @@ TEST(ListiniStampati, TheCheckNamesWhatTheMidSentenceRuleMisreads) {
     // The rule misreads the list: the check is what tells.
     EXPECT_GT(diverse, 0u);
     EXPECT_GE(contati, diverse) << preview["segnali"].dump();
+}
+
+// Codes that cannot wrap, run into the text's cell until their last glyph touches the text's
+// first word ("01.A01.001Scavo"): each is read apart from that word (the items as written, by the
+// table above), and the reading says so, naming every such line, since it cannot vouch for where
+// the code ends; codes set over the text on a line of their own are no such case.
+TEST(ListiniStampati, ACodeTouchingItsTextIsReadApartAndNamed) {
+    for (const auto& [nome, incollati] :
+         {std::pair{"codici_sporgenti", 6u}, std::pair{"codici_sporgenti_sopra", 0u}}) {
+        SCOPED_TRACE(nome);
+        Backend b;
+        const Json preview = b.ok_json(
+            "import_pdf_analyze",
+            Json{{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}}.dump());
+        std::size_t contati = 0;
+        for (const Json& s : preview["segnali"])
+            if (s["chiave"] == "pdfCodiciIncollati") {
+                contati = s["conteggio"].get<std::size_t>();
+                ASSERT_FALSE(s["esempi"].empty());
+                EXPECT_TRUE(s["esempi"][0].get<std::string>().starts_with("01.A01.001Scavo di"))
+                    << s.dump();
+            }
+        EXPECT_EQ(contati, incollati) << preview["segnali"].dump();
+    }
 }
 
 // The place of every line a printed list's page gives is known, and the lines of a page stand one
