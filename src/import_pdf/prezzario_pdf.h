@@ -118,7 +118,10 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // the pieces joined making a code with separators; a code that cannot wrap and runs into the
 // text's cell may touch the text's first word ("01.A01.003Tubo": a capital and lower-case letters
 // to the word's end after a digit, past its last separator): it is read apart from that word,
-// and counted (a number leading a text's line, "305/2011",
+// and counted; a word of a code that reaches the page's texts' column (where most lines right of
+// the codes start) one blank before the rest of its line is counted as well, its text's first
+// word glued to it in a way no rule tells apart ("01.A01.0012 strati") (a number leading a
+// text's line, "305/2011",
 // "9/10", stands right of the codes and stays text); else its first line filled to one blank
 // before the text, the rest under it where the code starts, with a digit or in capitals, alone or
 // past a gap before the text. A word of letters and digits without separators

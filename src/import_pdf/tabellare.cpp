@@ -724,6 +724,9 @@ bool testi_a_parte(const std::vector<std::optional<PrimaParola>>& prime) {
 // over "01.0" over "01"). A row cut by the page goes on under the next page's lines that repeat
 // its page's first ones (the table's header). The pieces joined must make a code with
 // separators; only in a list that sets its texts apart (`testi_a_parte`).
+std::pair<std::size_t, std::size_t> colonna_piu_frequente(
+    const std::unordered_map<std::size_t, std::size_t>& conte);
+
 CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text,
                                const std::vector<bool>& nella_cella) {
     // Each line and its first word, read once: every rule below looks at them again.
@@ -737,13 +740,30 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text,
     if (!testi_a_parte(prime)) return out;
     // Each line's page's leftmost column, where its codes stand: a line that starts right of it
     // (a text's line led by a number, "9/10 delle quali") opens no code.
+    // And where the page's rows start their texts: the column most lines start at right of the
+    // codes' one, or after a code with separators and a gap, when a few do.
     std::vector<std::size_t> sinistra(righe.size());
+    std::vector<std::optional<std::size_t>> testi(righe.size());
     for (std::size_t da = 0; da < righe.size();) {
         std::size_t a = da, minima = std::numeric_limits<std::size_t>::max();
         for (; a < righe.size() && righe[a] != "\f"; ++a)
             if (prime[a]) minima = std::min(minima, prime[a]->colonna);
+        std::unordered_map<std::size_t, std::size_t> conte;
+        for (std::size_t k = da; k < a; ++k) {
+            const std::optional<PrimaParola>& p = prime[k];
+            if (!p) continue;
+            if (p->colonna > minima + kScartoPezzo)
+                ++conte[p->colonna];
+            else if (p->testo && p->colonna_testo >= p->colonna + caratteri(p->parola) + 2 &&
+                     parola_di_codice(p->parola) && ha_cifra(p->parola) &&
+                     p->parola.find_first_of("./-_") < p->parola.size() - 1)
+                ++conte[p->colonna_testo];
+        }
         std::fill(sinistra.begin() + static_cast<std::ptrdiff_t>(da),
                   sinistra.begin() + static_cast<std::ptrdiff_t>(a), minima);
+        if (const auto [colonna, volte] = colonna_piu_frequente(conte); volte >= kUnitaInColonna)
+            std::fill(testi.begin() + static_cast<std::ptrdiff_t>(da),
+                      testi.begin() + static_cast<std::ptrdiff_t>(a), colonna);
         da = a + 1;
     }
     std::vector<std::pair<std::size_t, std::size_t>> pezzi;  // a line, the bytes of its piece
@@ -774,11 +794,19 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text,
             !parola_di_codice(prima->parola) ||
             !(ha_cifra(prima->parola) || separatore(prima->parola.back())))
             continue;
-        // A code with a text's word glued to it is read apart from it, and told.
+        // A code with a text's word glued to it is read apart from it, and told; a word that
+        // runs from the codes' column into the texts' one, a blank before the rest, is told too:
+        // a code glued to a text's first word that the reading cannot tell apart ("1.600").
         if (const auto at = parola_incollata(prima->parola);
             at && regex_search(re.codice_intero, prima->parola.substr(0, *at))) {
             incollate.emplace_back(
                 i, static_cast<std::size_t>(prima->parola.data() - righe[i].data()) + *at);
+            out.incollati.conta(trim_white_space(righe[i]));
+            continue;
+        }
+        if (testi[i] && prima->colonna_testo == prima->colonna + caratteri(prima->parola) + 1 &&
+            prima->colonna + caratteri(prima->parola) >= *testi[i] &&
+            regex_search(re.codice_intero, prima->parola)) {
             out.incollati.conta(trim_white_space(righe[i]));
             continue;
         }

@@ -190,26 +190,46 @@ TEST(ListiniStampati, TheCheckNamesWhatTheMidSentenceRuleMisreads) {
 }
 
 // Codes that cannot wrap, run into the text's cell until their last glyph touches the text's
-// first word ("01.A01.001Scavo"): each is read apart from that word (the items as written, by the
-// table above), and the reading says so, naming every such line, since it cannot vouch for where
-// the code ends; codes set over the text on a line of their own are no such case.
-TEST(ListiniStampati, ACodeTouchingItsTextIsReadApartAndNamed) {
+// first word: a word of a capital and lower case ("01.A01.001Scavo") is read apart from the code
+// (those items as written, by the table above); a text that starts with a number ("2 strati",
+// "1.600 kg"), in lower case ("compreso", "a corpo") or in capitals ("PVC") cannot be told from
+// the code. Either way the reading says so, naming every such line, so that no code is stored
+// wrong unnamed; codes set over the text's start on a line of their own are no such case.
+TEST(ListiniStampati, ACodeTouchingItsTextIsNamed) {
     for (const auto& [nome, incollati] :
-         {std::pair{"codici_sporgenti", 6u}, std::pair{"codici_sporgenti_sopra", 0u}}) {
+         {std::pair{"codici_sporgenti", 6u}, std::pair{"codici_sporgenti_sopra", 0u},
+          std::pair{"codici_sporgenti_misti", 6u}}) {
         SCOPED_TRACE(nome);
         Backend b;
-        const Json preview = b.ok_json(
-            "import_pdf_analyze",
-            Json{{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}}.dump());
+        const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
+        const Json preview = b.ok_json("import_pdf_analyze", args.dump());
         std::size_t contati = 0;
+        std::vector<std::string> esempi;
         for (const Json& s : preview["segnali"])
             if (s["chiave"] == "pdfCodiciIncollati") {
                 contati = s["conteggio"].get<std::size_t>();
-                ASSERT_FALSE(s["esempi"].empty());
-                EXPECT_TRUE(s["esempi"][0].get<std::string>().starts_with("01.A01.001Scavo di"))
-                    << s.dump();
+                for (const Json& e : s["esempi"]) esempi.push_back(e.get<std::string>());
             }
         EXPECT_EQ(contati, incollati) << preview["segnali"].dump();
+        Json commit = args;
+        commit["meta"] = {{"nome", nome}};
+        const Json stored = b.ok_json("import_pdf_commit", commit.dump());
+        const std::vector<std::string> lette = voci_stampate(b, stored["id"]);
+        const std::vector<std::string> scritte = attese_stampate(nome);
+        ASSERT_EQ(lette.size(), scritte.size());
+        // Each item stored other than written is named by its line as printed, which starts
+        // with the code stored; past the examples, by the count.
+        std::size_t diverse = 0, fuori = 0;
+        for (std::size_t i = 0; i < lette.size(); ++i) {
+            if (lette[i] == scritte[i]) continue;
+            ++diverse;
+            const std::string codice = lette[i].substr(0, lette[i].find('|'));
+            if (std::ranges::none_of(esempi,
+                                     [&](const std::string& e) { return e.starts_with(codice); }))
+                ++fuori;
+        }
+        EXPECT_LE(fuori, contati - esempi.size());
+        EXPECT_GE(contati, diverse);
     }
 }
 
