@@ -711,6 +711,9 @@ bool testi_a_parte(const std::vector<std::optional<PrimaParola>>& prime) {
     return a_parte > a_filo;
 }
 
+std::pair<std::size_t, std::size_t> colonna_piu_frequente(
+    const std::unordered_map<std::size_t, std::size_t>& conte);
+
 // The codes wrapped inside their cell. A first line starts at its page's left with a word of a
 // code's characters with a digit, or ending with a separator, and a text after it; each line
 // under it is a piece of the code while the piece above ends with a separator, the piece starts
@@ -723,10 +726,9 @@ bool testi_a_parte(const std::vector<std::optional<PrimaParola>>& prime) {
 // spaces its rows further apart (`nella_cella`, by line): there the code's cell goes on ("01.A"
 // over "01.0" over "01"). A row cut by the page goes on under the next page's lines that repeat
 // its page's first ones (the table's header). The pieces joined must make a code with
-// separators; only in a list that sets its texts apart (`testi_a_parte`).
-std::pair<std::size_t, std::size_t> colonna_piu_frequente(
-    const std::unordered_map<std::size_t, std::size_t>& conte);
-
+// separators; only in a list that sets its texts apart (`testi_a_parte`). A first line whose code
+// has a text's first word glued to it (`parola_incollata`) is read apart from it and counted, and
+// one whose code's word reaches the page's texts' column one blank before the rest is counted.
 CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text,
                                const std::vector<bool>& nella_cella) {
     // Each line and its first word, read once: every rule below looks at them again.
