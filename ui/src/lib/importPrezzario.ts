@@ -183,6 +183,7 @@ export const CHIAVI_SEGNALI = [
   'pdfVarianti',
   'pdfAnnuncioInCoda',
   'pdfUnitaAssente',
+  'pdfCodiciIncollati',
 ] as const;
 
 /** An invalid row of the analysis. */
