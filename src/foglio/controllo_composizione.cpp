@@ -53,6 +53,13 @@ bool stessa_forma(const Riga& a, const Riga& b) {
     return parola_iniziale(a.inizio) == parola_iniziale(b.inizio) || (annuncia(a) && annuncia(b));
 }
 
+// Whether a key stands under `gruppo` by its segments ("1.01.2.a" under "1.01.2"), not as a
+// variant written whole ("E01001a" under "E01001"), whose group no heading of its own reaches.
+bool per_segmenti(std::string_view chiave, std::string_view gruppo) {
+    return chiave.size() > gruppo.size() && chiave.starts_with(gruppo) &&
+           chiave[gruppo.size()] == '.';
+}
+
 // Whether a chapter's text reads as an article's: it announces the rows below it, or stops
 // mid-sentence.
 bool capitolo_come_articolo(std::string_view testo) {
@@ -100,7 +107,10 @@ bool ControlloComposizione::riga_di_intestazione(std::string_view testo) const {
 
 void ControlloComposizione::riga(const RigaStruttura& r) {
     const std::string_view testo = trim_white_space(r.testo);
-    if (!r.codice && testo.empty()) return;
+    if (!r.codice && testo.empty()) {
+        if (!righe_.empty() && !r.prezzata) righe_.back().vuota_sotto = true;
+        return;
+    }
     Riga x;
     x.ordine = r.ordine;
     if (r.codice) x.chiave = chiave_codice(*r.codice);
@@ -119,6 +129,8 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
         x.impronta = std::hash<std::string_view>{}(testo);
     }
     x.testo_proprio = voce_di_testo_proprio(testo);
+    x.errore = !r.codice && valore_errore_foglio(testo);
+    if (r.codice) x.forma = std::hash<std::string>{}(testo_confronto(testo));
     x.a_parte = r.a_parte && !r.codice;
     x.intestazione = riga_di_intestazione(testo);
     righe_.push_back(std::move(x));
@@ -191,12 +203,67 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         }
         return padre;
     };
+    // The headings whose first item stands right under them, no row between: no label heads
+    // their items' groups.
+    // The items that repeat the text of an item of their group above them: a second series,
+    // which the row above it labels.
+    // And those whose first item a row between them heads: labelled.
+    std::unordered_set<std::string> senza_etichette, etichettati, con_prima;
+    std::vector<bool> ripete(righe_.size(), false);
+    {
+        std::unordered_map<std::string, std::unordered_set<std::size_t>> testi;
+        for (std::size_t i = 0; i < righe_.size(); ++i) {
+            const Riga& r = righe_[i];
+            if (r.chiave.empty() || !r.prezzata) continue;
+            const std::string padre = chiave_padre(r.chiave);
+            if (padre.empty() || !chiavi.contains(padre) || !per_segmenti(r.chiave, padre))
+                continue;
+            ripete[i] = !testi[padre].insert(r.forma).second;
+            if (i == 0 || !con_prima.insert(padre).second) continue;
+            if (righe_[i - 1].chiave == padre)
+                senza_etichette.insert(padre);
+            else if (righe_[i - 1].chiave.empty() && sopra[i - 1] != nessuna &&
+                     righe_[sopra[i - 1]].chiave == padre)
+                etichettati.insert(padre);
+        }
+    }
     // Whether a row without a code continues the text of an item right above it (once a row).
     std::unordered_map<std::size_t, bool> continuazioni_note;
     const auto continuazione_di = [&](std::size_t i) {
         if (i == 0 || sopra[i] == nessuna || !righe_[sopra[i]].prezzata) return false;
         const std::string padre = chiave_padre(righe_[sopra[i]].chiave);
         const bool muti = padre.empty() || !chiavi.contains(padre);
+        // Where the codes nest, rows under an item label no item: between two items of a group
+        // whose first item no label heads (unless the row announces the item right below it,
+        // "per volte:"), or with no item of the group below them (an article, or a heading,
+        // next), unless they read as a title.
+        if (!muti) {
+            const Riga* n = sotto[i] == nessuna ? nullptr : &righe_[sotto[i]];
+            const bool annuncio = sotto[i] == i + 1 && finisce_con(righe_[i], ':');
+            const bool sorella_nuova =
+                n && n->prezzata && chiave_padre(n->chiave) == padre && !ripete[sotto[i]];
+            if (senza_etichette.contains(padre) && sorella_nuova && !annuncio && !righe_[i].titolo)
+                return true;
+            // An item of another group whose level no row names takes the rows above it as
+            // that level's text, unless they start mid-sentence.
+            const std::string gruppo_sopra = padre_di(righe_[sopra[i]].chiave);
+            const bool annidata = chiavi.contains(gruppo_sopra) &&
+                                  per_segmenti(righe_[sopra[i]].chiave, gruppo_sopra);
+            const bool livello = n && n->prezzata && !sotto_chiave(n->chiave, gruppo_sopra) &&
+                                 !chiavi.contains(padre_di(n->chiave)) &&
+                                 !righe_[sopra[i] + 1].meta_inizio;
+            if (n && annidata && !righe_[i].titolo &&
+                (!n->prezzata || (!sotto_chiave(n->chiave, gruppo_sopra) && !livello)))
+                return true;
+            // Right under the item, set apart from the next code by a blank row after them (and
+            // by none above them).
+            if (n && annidata && !livello && !righe_[sopra[i]].vuota_sotto &&
+                righe_[sotto[i] - 1].vuota_sotto &&
+                std::all_of(righe_.begin() + static_cast<std::ptrdiff_t>(sopra[i]) + 1,
+                            righe_.begin() + static_cast<std::ptrdiff_t>(sotto[i]) - 1,
+                            [](const Riga& r) { return !r.vuota_sotto; }))
+                return true;
+        }
         const auto segue = [&](std::size_t j) {
             const Riga& q = righe_[j - 1];
             return righe_[j].chiave.empty() &&
@@ -356,6 +423,17 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                         break;
                     }
                     const Riga& n = righe_[sotto[i]];
+                    // A row alone right between the item and the next of its group, in a group
+                    // labelled from its first item, or over an item that repeats the text of one
+                    // above it (a second series): that item's label, glued at this one's end.
+                    if (n.prezzata && sotto[i] == i + 1 && sopra[i] + 1 == i &&
+                        chiave_padre(n.chiave) == chiave_padre(v.chiave) &&
+                        righe_[i].caratteri <= kCaratteriEtichetta &&
+                        sembra_etichetta(righe_[i].sopra_fine) && !segue_voce(i) &&
+                        (ripete[sotto[i]] || etichettati.contains(chiave_padre(v.chiave)))) {
+                        coda = true;
+                        break;
+                    }
                     const std::string padre = padre_di(n.chiave);
                     if (n.prezzata && !padre.empty() && !chiavi.contains(padre) &&
                         !sotto_chiave(v.chiave, padre))
@@ -424,18 +502,29 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     // A row without a code that no item took, in any part, right under an item with a price: its
     // text is lost where the item stops mid-sentence, or where the row reads as no title (a title
     // over a coded chapter names nothing of its own). The item above lacks its end.
+    // A spreadsheet's error value ("#NOME?") is no text of an item: it is named wherever it
+    // stands under an item, with that item, once for each item.
     VociSegnale scartate;
     {
         std::unordered_map<std::size_t, const Voce*> voce_di_riga;
         for (const Voce& v : voci_) voce_di_riga.emplace(v.ordine, &v);
+        std::unordered_set<std::size_t> contate;
         for (std::size_t i = 1; i < righe_.size(); ++i) {
             const Riga& r = righe_[i];
+            if (r.errore && !prese_.contains(r.ordine) && sopra[i] != nessuna &&
+                righe_[sopra[i]].prezzata) {
+                const auto it = voce_di_riga.find(righe_[sopra[i]].ordine);
+                if (it != voce_di_riga.end() && contate.insert(sopra[i]).second)
+                    scartate.aggiungi(it->second->codice.empty() ? r.esempio : it->second->codice);
+                continue;
+            }
             const Riga& q = righe_[i - 1];
             // A row with a price is an item of its own, or a total that is none.
             if (!r.chiave.empty() || r.prezzata || prese_.contains(r.ordine) ||
                 voce_di_riga.contains(r.ordine) || q.chiave.empty() || !q.prezzata)
                 continue;
             if (r.titolo && !finisce_a_meta_frase(q.sopra_fine)) continue;
+            if (!contate.insert(i - 1).second) continue;
             const auto it = voce_di_riga.find(q.ordine);
             scartate.aggiungi(it != voce_di_riga.end() && !it->second->codice.empty()
                                   ? it->second->codice

@@ -19,7 +19,10 @@
 // mid-sentence) that took it after the variants of another article; (3) "intestazioneInCoda" the
 // items that end with the text of a row heading a level that no row names, below which the next
 // items stand and they do not, or with the text of a row printed apart
-// (`RigaStruttura::a_parte`) that does not go on with theirs (`continua_riga_sopra`): a heading
+// (`RigaStruttura::a_parte`) that does not go on with theirs (`continua_riga_sopra`), or, where
+// the codes nest by segments, with a row alone right above the next item of their group that
+// reads as a label and does not go on with theirs, in a group whose first item a row heads or
+// over an item that repeats the text of one of its group above it (a second series): a heading
 // glued at their end; (4) "capitoloArticolo" the items whose chapter
 // is an article's text: a row's text ending as a sentence that announces what follows (":", ",",
 // ";") or mid-sentence, or one over items of which half or more have texts starting
@@ -27,7 +30,13 @@
 // row reads as a title (`sembra_titolo`: items lacking their article's text under a chapter are
 // "articoloSenzaTesto"); (5)
 // "continuazioneTitolo" the items that open with, or are chaptered by, a row that continues
-// the text above it (`continua_riga_sopra`) under an item with a price, or, where the codes say
+// the text above it (`continua_riga_sopra`) under an item with a price, or that, where the codes
+// nest, stands under an item with a price and labels nothing: between it and the next item of
+// its group when no row stands between the group's heading and its first item (unless the row
+// announces that next item, ":", or that item repeats the text of an item of its group above
+// it, a second series, or the row reads as a title), or, unless it reads as a title, with no
+// item of the group below it (a heading, or an item of another group, next), or set apart from
+// the next code by a blank row below it and by none above it; or, where the codes say
 // nothing of the item's group, a row ending a sentence (".") right between an item and the next
 // whose own text stands alone (`voce_di_testo_proprio`), and the item above that row, which
 // lacks it; "intestazioneInCoda" also counts, where the codes say nothing, an item ending with a
@@ -39,8 +48,10 @@
 // that open with the whole text of a row that is also some item's chapter; (7) "rigaScartata"
 // the items with a price right above a row without a code that no item took in any part (valid
 // or not), where the item stops mid-sentence or the row reads as no title (`titolo_di_gruppo`):
-// the row's text dropped, the item lacks its end; (8) "intestazioneNelTesto" the items that took
-// a row whose text holds a printed line of the table's header, where the reader gives the header
+// the row's text dropped, the item lacks its end; and, once for each item, the items over a
+// spreadsheet's error value ("#NOME?", `valore_errore_foglio`) that no item took, among the rows
+// without a code below them; (8) "intestazioneNelTesto" the items that took a row whose text
+// holds a printed line of the table's header, where the reader gives the header
 // (`intestazione`): a line of each of two of its cells or more, the cells left to right, at the
 // text's start or end, or of three cells or more anywhere in it (the header repeated atop a page,
 // kept in the text that goes on there); (9) each counts an item once, its examples the first
@@ -106,6 +117,9 @@ class ControlloComposizione {
         std::size_t impronta = 0;    // without a code, its whole text's hash
         bool a_parte = false;        // `RigaStruttura::a_parte`
         bool intestazione = false;   // its text holds a line of the table's header
+        bool errore = false;         // without a code, a spreadsheet's error value ("#NOME?")
+        std::size_t forma = 0;       // with a code, the hash of its text (`testo_confronto`)
+        bool vuota_sotto = false;    // a blank row (neither a code nor a text) follows it
     };
     struct Voce {
         std::size_t ordine = 0;

@@ -41,17 +41,6 @@ bool annuncia(std::string_view t) {
     return !t.empty() && t.back() == ':';
 }
 
-// The longest text a label of a group of items may have, in characters.
-constexpr std::size_t kCaratteriEtichetta = 160;
-
-// A short text that ends no sentence: the label of a group of items ("cemento (EER 17 01 01)").
-bool sembra_etichetta(std::string_view t) {
-    t = trim_white_space(t);
-    if (t.empty() || caratteri(t) > kCaratteriEtichetta) return false;
-    const char last = t.back();
-    return last != ':' && last != '.' && last != ';' && last != ',';
-}
-
 // The characters of `text`, kept in `conto` for the length `byte` it was counted at.
 std::size_t caratteri_tenuti(std::string_view text, std::size_t& byte, std::size_t& conto) {
     if (byte != text.size()) {
@@ -199,6 +188,37 @@ std::size_t caratteri_testo(std::string_view text) {
     return caratteri(text);
 }
 
+std::string testo_confronto(std::string_view text) {
+    std::string out;
+    for (const std::string_view w : split_white_space(text)) {
+        if (!out.empty()) out += ' ';
+        out += w;
+    }
+    return minuscole(out);
+}
+
+bool sembra_etichetta(std::string_view t) {
+    t = trim_white_space(t);
+    if (t.empty() || caratteri(t) > kCaratteriEtichetta) return false;
+    const char last = t.back();
+    return last != ':' && last != '.' && last != ';' && last != ',';
+}
+
+bool valore_errore_foglio(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    // "#NOME?" and its like: a hash, a short word in capitals (a slash or a figure in it), then
+    // "!" or "?"; or the missing value, "#N/A", "#N/D", "#NV".
+    if (t.size() < 3 || t.size() > 16 || t.front() != '#') return false;
+    const std::string_view corpo = t.substr(1, t.size() - 2);
+    const bool chiuso = t.back() == '!' || t.back() == '?';
+    if (!chiuso && !(t.starts_with("#N/") && t.size() <= 5) && t != "#NV") return false;
+    const std::string_view parola = chiuso ? corpo : t.substr(1);
+    return maiuscole(parola) == parola && minuscole(parola) != parola &&
+           std::ranges::none_of(parola, [](char c) {
+               return c == ' ' || c == '\t' || c == '#' || c == '!' || c == '?';
+           });
+}
+
 std::string chiave_padre(std::string_view chiave) {
     if (const std::size_t punto = chiave.rfind('.'); punto != std::string_view::npos)
         return std::string(chiave.substr(0, punto));
@@ -262,6 +282,10 @@ void ComposizioneVoci::riga_sola(RigaLetta r, std::size_t numero) {
 }
 
 void ComposizioneVoci::riga(RigaLetta r, std::size_t numero) {
+    // A cell whose formula failed carries no text: kept out of every text, it ends nothing.
+    if (m_.struttura != StrutturaRighe::righe && !r.codice && !ha_prezzo(r) && !r.um &&
+        valore_errore_foglio(r.descrizione))
+        return;
     switch (m_.struttura) {
         case StrutturaRighe::righe:
             riga_sola(std::move(r), numero);
@@ -549,8 +573,19 @@ void ComposizioneVoci::senza_codice(RigaLetta r, std::size_t numero) {
     const bool annuncio_di_gruppo =
         sopra_codice_ && annuncia(r.descrizione) &&
         (caratteri(r.descrizione) <= kCaratteriEtichetta || come_coda_capo);
+    // Between two items of a group whose first item no label heads, a row that is no title is
+    // no label: it lists what the item above is made of ("resistenza a trazione >= 13kN/m").
+    // Nor does such a row label anything with no item of its group below it; nor any row set
+    // apart from the item below by a blank row, right under the item above.
+    const bool voce_sopra = !a.chiave.empty() && ha_prezzo(a.r);
+    const bool titolo = titolo_di_gruppo(r.descrizione);
+    const bool senza_etichette = voce_sopra && sorella_nuova_ && !titolo &&
+                                 senza_etichette_.contains(chiave_padre(a.chiave)) &&
+                                 !annuncio_di_gruppo && !come_coda_capo;
+    const bool nulla_sotto = voce_sopra && ((fuori_gruppo_ && !titolo) || staccata_);
     if (in_continuazione_ || annuncia(a.r.descrizione) || inizia_elenco(r.descrizione) ||
-        !(sembra_etichetta(r.descrizione) || annuncio_di_gruppo) ||
+        !(sembra_etichetta(r.descrizione) || annuncio_di_gruppo) || senza_etichette ||
+        nulla_sotto ||
         continua_riga_sopra(testo_sopra_, caratteri(testo_sopra_), r.descrizione,
                             codici_muti(a.chiave))) {
         continua_aperta(r.descrizione, r.ordine);
@@ -643,6 +678,20 @@ bool ComposizioneVoci::livello_saltato(const std::string& chiave) {
 
 void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
     if (!r.codice) {
+        // Rows held under an item stay held past blank rows: the next code tells whether an
+        // item of their group follows them.
+        const bool vuota = !ha_prezzo(r) && r.descrizione.empty();
+        if (vuota && !in_attesa_.empty() && aperta_ && !aperta_->chiave.empty() &&
+            ha_prezzo(aperta_->r)) {
+            attesa_chiusa_ = true;
+            return;
+        }
+        if (vuota && testi_dopo_codice_ == 0) vuota_sotto_codice_ = true;
+        if (attesa_chiusa_) {
+            attesa_chiusa_ = false;
+            rilascia_attesa();
+        }
+        if (!r.descrizione.empty()) ++testi_dopo_codice_;
         const bool attende = !ha_prezzo(r) && !r.descrizione.empty() && !r.um && aperta_ &&
                              !scritto_in_maiuscole(r.descrizione) &&
                              !valore_in_lettere(r.descrizione) &&
@@ -662,7 +711,29 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
     }
     std::string chiave = chiave_codice(*r.codice);
     const bool prezzata = ha_prezzo(r);
-    if (!in_attesa_.empty() && !(prezzata && livello_saltato(chiave))) rilascia_attesa(true);
+    if (!in_attesa_.empty() && !(prezzata && livello_saltato(chiave))) {
+        // Where the codes nest: an item numbered under a heading, and the next code not.
+        fuori_gruppo_ = aperta_ && !aperta_->chiave.empty() && ha_prezzo(aperta_->r) &&
+                        !aperta_->catena.empty() &&
+                        !(prezzata && estende(chiave, aperta_->catena.back()));
+        staccata_ = aperta_ && !aperta_->catena.empty() && attesa_chiusa_ && !vuota_sotto_codice_;
+        if (prezzata && aperta_ && !aperta_->chiave.empty() && ha_prezzo(aperta_->r) &&
+            chiave_padre(chiave) == chiave_padre(aperta_->chiave)) {
+            const auto g = senza_etichette_.find(chiave_padre(chiave));
+            sorella_nuova_ =
+                g != senza_etichette_.end() &&
+                !g->second.contains(std::hash<std::string>{}(testo_confronto(r.descrizione)));
+        }
+        rilascia_attesa(!attesa_chiusa_);
+        fuori_gruppo_ = false;
+        sorella_nuova_ = false;
+        staccata_ = false;
+    }
+    attesa_chiusa_ = false;
+    vuota_sotto_codice_ = false;
+    const std::string codice_prima = ultima_chiave_;
+    const bool testi_sopra = testi_dopo_codice_ > 0;
+    testi_dopo_codice_ = 0;
     testo_sopra_ = r.descrizione;
     if (prezzata) prezzate_viste_.insert(chiave);
     if (aperta_) {
@@ -694,6 +765,14 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
     for (const std::string_view p : prefissi_codice(chiave))
         if (intestazioni_.contains(p)) a.catena.emplace_back(p);
     capo_ = a.catena.empty() ? std::string() : a.catena.back();
+    // The first item of a group, right under its heading: whether a label heads it tells
+    // whether rows between its items may be labels.
+    if (prezzata && !capo_.empty() && codice_prima == capo_ && chiave_padre(chiave) == capo_ &&
+        !testi_sopra)
+        senza_etichette_.try_emplace(capo_);
+    if (prezzata)
+        if (const auto g = senza_etichette_.find(chiave_padre(chiave)); g != senza_etichette_.end())
+            g->second.insert(std::hash<std::string>{}(testo_confronto(r.descrizione)));
     // A label heads the items of its group, up to the next heading.
     if (!etichetta_.empty()) {
         if (prezzata && std::ranges::find(a.catena, etichetta_capo_) != a.catena.end()) {
@@ -715,7 +794,12 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
 }
 
 void ComposizioneVoci::fine() {
+    // Rows after the last item may be the list's foot: left to it as they were.
     rilascia_attesa();
+    attesa_chiusa_ = false;
+    vuota_sotto_codice_ = false;
+    testi_dopo_codice_ = 0;
+    senza_etichette_.clear();
     chiudi_continua();
     chiudi_aperta();
     intestazioni_.clear();

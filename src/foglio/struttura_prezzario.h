@@ -90,6 +90,21 @@ bool voce_di_testo_proprio(std::string_view text);
 // The characters of a UTF-8 text.
 std::size_t caratteri_testo(std::string_view text);
 
+// The longest text a label of a group of items may have, in characters.
+inline constexpr std::size_t kCaratteriEtichetta = 160;
+
+// Whether a text reads as the label of a group of items: at most `kCaratteriEtichetta`
+// characters, ending no sentence nor announcing the rows below ("cemento (EER 17 01 01)").
+bool sembra_etichetta(std::string_view text);
+
+// A text as two items' texts are compared: its words in lower case, one blank between them
+// ("spessore   8 cm " → "spessore 8 cm").
+std::string testo_confronto(std::string_view text);
+
+// Whether a text is a spreadsheet's error value, in any of its languages ("#NOME?", "#NAME?",
+// "#DIV/0!", "#N/D", "#VALEUR!"): a cell whose formula failed, which carries no text.
+bool valore_errore_foglio(std::string_view text);
+
 // The key of the code an item's key stands under: its key less the last segment ("1.01.2.a" →
 // "1.01.2"), or less the letters after its digits when it has one segment ("E01001a" →
 // "E01001"); empty when the codes say nothing ("12", "A").
@@ -140,11 +155,18 @@ struct VoceComposta {
 //   that announces the rows below it right above an item: "per volte:"); a label that opens as the
 //   heading's last row above its first item did ("Con superficie liscia", then "Con superficie
 //   splittata") makes that row the first group's label, out of the heading's text for the items
-//   below; rows without a price between an item and the next item whose code skips a level
-//   no row names ("1.01", these rows, "1.01.2.a") are that level's heading, the text of its
-//   items alone, never the end of the item above; with a price they are an item of the nearest
-//   heading, with its code; in capitals they are left out. A code written twice in a row on rows
-//   without a price names one heading: the first text its title, the second its article.
+//   below; but where the codes nest, under an item whose group has no label above its first
+//   item, unless the item right below repeats the text of one above them (a second series:
+//   "spessore 8 cm" again under "con pannelli idrorepellenti"), or with no item of its group
+//   below them (the next code, past blank rows, stands outside it), rows that are no title go on
+//   with the item above (properties listed under a variant), and so do rows right under an item
+//   that a blank row sets apart from the next code ("Compenso minimo: 40 kg"); rows
+//   without a price between an item and the next item whose code skips a level no row names
+//   ("1.01", these rows, "1.01.2.a") are that level's heading, the text of its items alone,
+//   never the end of the item above; with a price they are an item of the nearest heading, with
+//   its code; in capitals they are left out, and so are a spreadsheet's error values ("#NOME?"),
+//   which end nothing. A code written twice in a row on rows without a price names one heading:
+//   the first text its title, the second its article.
 // A price in words adds nothing to a description; when it disagrees with the price it is counted.
 // Items go to `uscita`. `fine` must be called after the last row.
 class ComposizioneVoci {
@@ -238,6 +260,26 @@ class ComposizioneVoci {
     // that row once the item open is handed on.
     std::optional<std::string> taglio_;
     bool sopra_codice_ = false;  // the row being placed stands right above a row with a code
+    // The rows without a code and with a text since the last row with a code.
+    std::size_t testi_dopo_codice_ = 0;
+    // The headings whose first item stood right under them, no label above it: their items'
+    // groups are labelled by nothing, and a row between two of them goes on with the one above;
+    // and the texts of their items (hashes of `testo_confronto`).
+    std::unordered_map<std::string, std::unordered_set<std::size_t>, HashTesto, std::equal_to<>>
+        senza_etichette_;
+    // The item right below the rows being placed is of the same group as the item above them,
+    // and repeats none of its group's texts (a second series would: "spessore 8 cm" again).
+    bool sorella_nuova_ = false;
+    // The rows being placed have no item of their group below them: the next row with a code
+    // stands outside it.
+    bool fuori_gruppo_ = false;
+    // A blank row came after the rows held: they are placed once the next row tells where.
+    bool attesa_chiusa_ = false;
+    // A blank row came right under the last row with a code, before any text.
+    bool vuota_sotto_codice_ = false;
+    // The rows being placed stand right under an item, a blank row between them and the next
+    // row with a code: they are set apart from the rows below, not from the item.
+    bool staccata_ = false;
     std::size_t dubbi_ = 0;
     std::size_t lettere_diverse_ = 0;
 };

@@ -109,10 +109,19 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // others under it where it starts ("NP-" over "001", "E16CA" over "M.001." over "001", "01.A01"
 // over ".001"), each with a digit or in capitals, no wider than the cell, alone or before the
 // text's next line at the text's column (or a blank past a piece that reaches it), and not a
-// code with separators that starts as the code so far does ("NP-003" under "NP-002"), while the
+// code with separators that starts as the code so far does ("NP-003" under "NP-002"; where the
+// list spaces its rows further apart than a cell's lines, such a piece a cell's line below the
+// piece above is the code's: "01.A" over "01.0" over "01"), while the
 // piece above ends or the piece starts with a separator or the piece above fills the cell, on
-// past a page's break under the repeated header,
-// the pieces joined making a code with separators (a number leading a text's line, "305/2011",
+// past a page's break under the repeated header (a line with a piece with a digit is never the
+// header's, though the page before started with it too),
+// the pieces joined making a code with separators; a code that cannot wrap and runs into the
+// text's cell may touch the text's first word ("01.A01.003Tubo": a capital and lower-case letters
+// to the word's end after a digit, past its last separator): it is read apart from that word,
+// and counted; a word of a code that reaches the page's texts' column (where most lines right of
+// the codes start) one blank before the rest of its line is counted as well, its text's first
+// word glued to it in a way no rule tells apart ("01.A01.0012 strati") (a number leading a
+// text's line, "305/2011",
 // "9/10", stands right of the codes and stays text); else its first line filled to one blank
 // before the text, the rest under it where the code starts, with a digit or in capitals, alone or
 // past a gap before the text. A word of letters and digits without separators
@@ -142,10 +151,11 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // (units read from a text's last word), "pdfVarianti" (variants coded under their article),
 // "pdfAnnuncioInCoda" (items ending with a text of lines of their own that announces the rows
 // below, kept with them where no code tells otherwise), "pdfUnitaAssente" (items with a price and
-// no unit where most items print one), and the signs of the check of every
-// composed text against the codes (`ControlloComposizione`), as a sheet's reading gives them,
-// with each text held as a row of its own and kept with the item above held as that item's end
-// (`RigaStruttura::a_parte`).
+// no unit where most items print one), "pdfCodiciIncollati" (codes read apart from a text's first
+// word printed glued to them; the examples are their lines as printed), and the signs of the check
+// of every composed text against the codes (`ControlloComposizione`), as a sheet's reading gives
+// them, with each text held as a row of its own and kept with the item above held as that item's
+// end (`RigaStruttura::a_parte`).
 // `posti`, when given, holds where each line of `text` stands on its page
 // (`extract_pdf_text_posti`): where the steps from line to line (those of at least 0.7 of a
 // line's height: a header's cells set at the middle of their row interleave their lines) show a

@@ -637,9 +637,13 @@ using CodiciGiunti = std::unordered_map<std::size_t, std::string>;
 
 struct CodiciSpezzati {
     // The text with each piece below a first line made blanks, so that no later rule reads a
-    // piece as a code or a text; empty when no code was wrapped.
+    // piece as a code or a text, and a blank between a code and a text glued to it; empty when
+    // no code was wrapped or glued.
     std::string testo;
     CodiciGiunti codici;
+    // The codes read apart from a text's first word glued to them (`parola_incollata`): the
+    // reading cannot vouch for where the code ends.
+    CodiciNonLetti incollati;
 };
 
 // The first part of a code, up to its first separator ("PUG2025" of "PUG2025/01.E16").
@@ -661,6 +665,21 @@ bool ha_cifra(std::string_view w) {
     return w.find_first_of("0123456789") != w.npos;
 }
 
+// Where a text's first word glued to a code starts in a word of a code's characters: a capital
+// and two lower-case letters or more to the word's end, after a digit, past the word's last
+// separator ("01.A01.003Tubo"). A code that cannot wrap in a cell narrower than itself runs into
+// the text's cell, and its last glyph may touch the text's first.
+std::optional<std::size_t> parola_incollata(std::string_view w) {
+    const std::size_t sep = w.find_last_of("./-_");
+    if (sep == std::string_view::npos) return std::nullopt;
+    std::size_t k = w.size();
+    while (k > sep + 1 && w[k - 1] >= 'a' && w[k - 1] <= 'z') --k;
+    if (w.size() - k < 2 || k < sep + 3 || w[k - 1] < 'A' || w[k - 1] > 'Z' || w[k - 2] < '0' ||
+        w[k - 2] > '9')
+        return std::nullopt;
+    return k - 1;
+}
+
 // A printed line's first word and where the text after it starts: its byte, and its column in
 // characters (none when the word is alone).
 struct PrimaParola {
@@ -670,16 +689,23 @@ struct PrimaParola {
     std::size_t colonna_testo = 0;
 };
 
+// One walk over the line's bytes up to the text after its first word, its characters counted as
+// it goes (a byte that continues a character counts none).
 std::optional<PrimaParola> prima_parola(std::string_view line) {
-    const std::size_t inizio = line.find_first_not_of(" \t");
-    if (inizio == std::string_view::npos) return std::nullopt;
-    const std::size_t fine = std::min(line.find_first_of(" \t", inizio), line.size());
+    const auto bianco = [](char c) { return c == ' ' || c == '\t'; };
+    const auto conta = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::size_t i = 0, colonna = 0;
+    for (; i < line.size() && bianco(line[i]); ++i) ++colonna;
+    if (i == line.size()) return std::nullopt;
     PrimaParola p;
-    p.parola = line.substr(inizio, fine - inizio);
-    p.colonna = caratteri(line.substr(0, inizio));
-    if (const std::size_t dopo = line.find_first_not_of(" \t", fine); dopo != line.npos) {
-        p.testo = dopo;
-        p.colonna_testo = caratteri(line.substr(0, dopo));
+    p.colonna = colonna;
+    const std::size_t inizio = i;
+    for (; i < line.size() && !bianco(line[i]); ++i) colonna += conta(line[i]);
+    p.parola = line.substr(inizio, i - inizio);
+    for (; i < line.size() && bianco(line[i]); ++i) ++colonna;
+    if (i < line.size()) {
+        p.testo = i;
+        p.colonna_testo = colonna;
     }
     return p;
 }
@@ -693,29 +719,37 @@ bool vicine(std::size_t a, std::size_t b) {
 }
 
 // Whether the list sets its rows' texts in a column of their own right of the codes: more lines
-// under a line that starts with a code-shaped word and a text start at that text's column, the
-// codes' column empty, than start at the codes' column in lower case (a text going on flush with
-// its code, where a number starting a text's line is no piece of a code).
-bool testi_a_parte(const std::vector<std::string_view>& righe) {
+// under a line that starts with a code-shaped word and a text past a gap start at that text's
+// column, the codes' column empty or holding a code's piece before it, than start at the codes'
+// column in lower case (a text going on flush with its code, where a number starting a text's
+// line is no piece of a code).
+bool testi_a_parte(const std::vector<std::optional<PrimaParola>>& prime) {
     std::size_t a_parte = 0, a_filo = 0;
-    std::optional<PrimaParola> sopra;
-    for (const std::string_view line : righe) {
-        const auto p = prima_parola(line);
+    const PrimaParola* sopra = nullptr;
+    for (const std::optional<PrimaParola>& p : prime) {
         if (p && sopra) {
-            if (p->colonna > sopra->colonna + kScartoPezzo &&
-                vicine(p->colonna, sopra->colonna_testo))
+            const bool dopo_pezzo =
+                p->testo && vicine(p->colonna, sopra->colonna) &&
+                vicine(p->colonna_testo, sopra->colonna_testo) &&
+                sopra->colonna_testo >= sopra->colonna + caratteri(sopra->parola) + 2;
+            if ((p->colonna > sopra->colonna + kScartoPezzo &&
+                 vicine(p->colonna, sopra->colonna_testo)) ||
+                dopo_pezzo)
                 ++a_parte;
             else if (vicine(p->colonna, sopra->colonna) && p->parola.front() >= 'a' &&
                      p->parola.front() <= 'z')
                 ++a_filo;
         }
-        sopra.reset();
-        if (p && p->testo && parola_di_codice(p->parola) &&
-            (ha_cifra(p->parola) || separatore(p->parola.back())))
-            sopra = p;
+        sopra = p && p->testo && parola_di_codice(p->parola) &&
+                        (ha_cifra(p->parola) || separatore(p->parola.back()))
+                    ? &*p
+                    : nullptr;
     }
     return a_parte > a_filo;
 }
+
+std::pair<std::size_t, std::size_t> colonna_piu_frequente(
+    const std::unordered_map<std::size_t, std::size_t>& conte);
 
 // The codes wrapped inside their cell. A first line starts at its page's left with a word of a
 // code's characters with a digit, or ending with a separator, and a text after it; each line
@@ -725,26 +759,55 @@ bool testi_a_parte(const std::vector<std::string_view>& righe) {
 // digit or in capitals, no wider than the cell, alone or before a text at the text's column (the
 // first line's or the last piece's, or a blank past a piece that reaches it) that holds no price
 // and is no title in capitals, and is no code with separators that starts as the code so far (a
-// code of its own). A row cut by the page goes on under the next page's lines that repeat its
-// page's first ones (the table's header). The pieces joined must make a code with separators;
-// only in a list that sets its texts apart (`testi_a_parte`).
-CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
+// code of its own) unless it stands a cell's own next line below the piece above, where the list
+// spaces its rows further apart (`nella_cella`, by line): there the code's cell goes on ("01.A"
+// over "01.0" over "01"). A row cut by the page goes on under the next page's lines that repeat
+// its page's first ones (the table's header). The pieces joined must make a code with
+// separators; only in a list that sets its texts apart (`testi_a_parte`). A first line whose code
+// has a text's first word glued to it (`parola_incollata`) is read apart from it and counted, and
+// one whose code's word reaches the page's texts' column one blank before the rest is counted.
+CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text,
+                               const std::vector<bool>& nella_cella) {
+    // Each line and its first word, read once: every rule below looks at them again.
     std::vector<std::string_view> righe;
-    per_ogni_riga(text, [&](std::string_view line) { righe.push_back(line); });
+    std::vector<std::optional<PrimaParola>> prime;
+    per_ogni_riga(text, [&](std::string_view line) {
+        righe.push_back(line);
+        prime.push_back(prima_parola(line));
+    });
     CodiciSpezzati out;
-    if (!testi_a_parte(righe)) return out;
+    if (!testi_a_parte(prime)) return out;
     // Each line's page's leftmost column, where its codes stand: a line that starts right of it
     // (a text's line led by a number, "9/10 delle quali") opens no code.
+    // And where the page's rows start their texts: the column most lines start at right of the
+    // codes' one, or after a code with separators and a gap, when a few do.
     std::vector<std::size_t> sinistra(righe.size());
+    std::vector<std::optional<std::size_t>> testi(righe.size());
     for (std::size_t da = 0; da < righe.size();) {
         std::size_t a = da, minima = std::numeric_limits<std::size_t>::max();
         for (; a < righe.size() && righe[a] != "\f"; ++a)
-            if (const auto p = prima_parola(righe[a])) minima = std::min(minima, p->colonna);
+            if (prime[a]) minima = std::min(minima, prime[a]->colonna);
+        std::unordered_map<std::size_t, std::size_t> conte;
+        for (std::size_t k = da; k < a; ++k) {
+            const std::optional<PrimaParola>& p = prime[k];
+            if (!p) continue;
+            if (p->colonna > minima + kScartoPezzo)
+                ++conte[p->colonna];
+            else if (p->testo && p->colonna_testo >= p->colonna + caratteri(p->parola) + 2 &&
+                     parola_di_codice(p->parola) && ha_cifra(p->parola) &&
+                     p->parola.find_first_of("./-_") < p->parola.size() - 1)
+                ++conte[p->colonna_testo];
+        }
         std::fill(sinistra.begin() + static_cast<std::ptrdiff_t>(da),
                   sinistra.begin() + static_cast<std::ptrdiff_t>(a), minima);
+        if (const auto [colonna, volte] = colonna_piu_frequente(conte); volte >= kUnitaInColonna)
+            std::fill(testi.begin() + static_cast<std::ptrdiff_t>(da),
+                      testi.begin() + static_cast<std::ptrdiff_t>(a), colonna);
         da = a + 1;
     }
     std::vector<std::pair<std::size_t, std::size_t>> pezzi;  // a line, the bytes of its piece
+    // A line, and the byte of the text's word glued to its code.
+    std::vector<std::pair<std::size_t, std::size_t>> incollate;
     std::size_t inizio_pagina = 0;
     // Whether line `k` repeats one of the first lines (blank ones not counted) of the page
     // starting at `pagina`.
@@ -765,11 +828,27 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
             inizio_pagina = i + 1;
             continue;
         }
-        const auto prima = prima_parola(righe[i]);
+        const std::optional<PrimaParola>& prima = prime[i];
         if (!prima || !prima->testo || prima->colonna > sinistra[i] + kScartoPezzo ||
             !parola_di_codice(prima->parola) ||
             !(ha_cifra(prima->parola) || separatore(prima->parola.back())))
             continue;
+        // A code with a text's word glued to it is read apart from it, and told; a word that
+        // runs from the codes' column into the texts' one, a blank before the rest, is told too:
+        // a code glued to a text's first word that the reading cannot tell apart ("1.600").
+        if (const auto at = parola_incollata(prima->parola);
+            at && regex_search(re.codice_intero, prima->parola.substr(0, *at))) {
+            incollate.emplace_back(
+                i, static_cast<std::size_t>(prima->parola.data() - righe[i].data()) + *at);
+            out.incollati.conta(trim_white_space(righe[i]));
+            continue;
+        }
+        if (testi[i] && prima->colonna_testo == prima->colonna + caratteri(prima->parola) + 1 &&
+            prima->colonna + caratteri(prima->parola) >= *testi[i] &&
+            regex_search(re.codice_intero, prima->parola)) {
+            out.incollati.conta(trim_white_space(righe[i]));
+            continue;
+        }
         const std::size_t cella = prima->colonna_testo - prima->colonna;
         std::string codice(prima->parola);
         std::string_view ultimo = prima->parola;
@@ -782,13 +861,18 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
             if (righe[j] == "\f") {
                 if (pagina_nuova) break;
                 pagina_nuova = ++j;
+                // A piece with a digit that repeats a line atop the page before is no header's:
+                // a code cut by that page went on there as this one goes on here ("M.0").
                 while (j < righe.size() && righe[j] != "\f" &&
-                       (trim_white_space(righe[j]).empty() || ripete_testa(j, inizio_pagina)))
+                       (trim_white_space(righe[j]).empty() ||
+                        (ripete_testa(j, inizio_pagina) &&
+                         !(prime[j] && parola_di_codice(prime[j]->parola) &&
+                           ha_cifra(prime[j]->parola)))))
                     ++j;
                 continue;
             }
             const std::string_view line = righe[j];
-            const auto p = prima_parola(line);
+            const std::optional<PrimaParola>& p = prime[j];
             if (!p || !vicine(p->colonna, prima->colonna) || !parola_di_codice(p->parola)) break;
             const std::string_view pezzo = p->parola;
             // The code so far stops where its cell is cut: at a separator, or full, to the
@@ -798,11 +882,15 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
             const bool tagliato = separatore(ultimo.back()) || separatore(pezzo.front()) ||
                                   caratteri(ultimo) + 2 >= std::min(cella, larghezza);
             // A piece with separators inside that starts as the code so far is a code of its
-            // own ("NP-003" under "NP-002", "1.01.2" under "1.01.1.b"); a piece of thin
-            // characters may take more of them than its cell holds.
+            // own ("NP-003" under "NP-002", "1.01.2" under "1.01.1.b"), but for one spaced from
+            // the piece above as a cell's own lines are, where rows stand further apart: a new
+            // row cannot start inside the code's cell. A piece of thin characters may take more
+            // of them than its cell holds.
+            const std::size_t sopra = questi.empty() ? i : questi.back().first;
+            const bool in_cella = j == sopra + 1 && j < nella_cella.size() && nella_cella[j];
             if (!tagliato || (!ha_cifra(pezzo) && maiuscole(pezzo) != pezzo) ||
                 caratteri(pezzo) > cella + 2 * kScartoPezzo ||
-                (regex_search(re.codice_intero, pezzo) &&
+                (!in_cella && regex_search(re.codice_intero, pezzo) &&
                  testa_del_codice(pezzo) == testa_del_codice(codice)))
                 break;
             if (p->testo) {
@@ -830,8 +918,8 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
         i = questi.back().first;
         if (pagina_nuova && i >= *pagina_nuova) inizio_pagina = *pagina_nuova;
     }
-    if (pezzi.empty()) return out;
-    std::size_t prossimo = 0;
+    if (pezzi.empty() && incollate.empty()) return out;
+    std::size_t prossimo = 0, prossima = 0;
     for (std::size_t k = 0; k < righe.size(); ++k) {
         std::string line(righe[k]);
         while (prossimo < pezzi.size() && pezzi[prossimo].first == k) {
@@ -841,6 +929,8 @@ CodiciSpezzati codici_spezzati(const Modelli& re, std::string_view text) {
                       line.begin() + static_cast<std::ptrdiff_t>(fine), ' ');
             ++prossimo;
         }
+        if (prossima < incollate.size() && incollate[prossima].first == k)
+            line.insert(incollate[prossima++].second, 1, ' ');
         out.testo += line;
         out.testo += '\n';
     }
@@ -1062,6 +1152,21 @@ std::optional<double> interlinea_delle_celle(const std::vector<std::optional<Pos
         return passo;
     }
     return std::nullopt;
+}
+
+// For each line, whether it stands a cell's own next line below the line above (within
+// `kSaltoCella` of `interlinea`, the list's room between a cell's lines where its rows stand
+// further apart); empty where that room is not known.
+std::vector<bool> righe_nella_cella(const std::vector<std::optional<PostoRiga>>* posti,
+                                    std::optional<double> interlinea) {
+    std::vector<bool> out;
+    if (!posti || !interlinea) return out;
+    out.resize(posti->size());
+    for (std::size_t k = 1; k < posti->size(); ++k) {
+        const std::optional<PostoRiga>&a = (*posti)[k - 1], &b = (*posti)[k];
+        out[k] = a && b && b->fondo > a->fondo && b->fondo - a->fondo < *interlinea * kSaltoCella;
+    }
+    return out;
 }
 
 // Where the last priced rows of more than one line printed their price: at their foot, or with
@@ -2195,7 +2300,8 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     }
     // Codes wrapped inside their cell, read whole: the pieces under their first line are made
     // blanks, line for line, so that the lines' places still hold.
-    CodiciSpezzati spezzati = codici_spezzati(re, text);
+    CodiciSpezzati spezzati =
+        codici_spezzati(re, text, righe_nella_cella(posti, interlinea_delle_celle(posti)));
     if (!spezzati.testo.empty()) text = spezzati.testo;
     const auto leggi = [&](LetturaTabellare& l) {
         per_ogni_riga(text, [&](std::string_view line) { l.riga(line); });
@@ -2226,6 +2332,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
         for (const std::size_t p : colonne.pagine) pagine.conta(std::to_string(p));
         aggiungi("pdfColonne", std::move(pagine));
         aggiungi("pdfNumeriInTesta", std::move(lettura.numeri_in_testa));
+        aggiungi("pdfCodiciIncollati", std::move(spezzati.incollati));
         aggiungi("pdfNumeriNelTesto", std::move(lettura.numeri_nel_testo));
         aggiungi("pdfUnitaDalTesto", std::move(lettura.unita_dal_testo));
         aggiungi("pdfVarianti", std::move(lettura.varianti));

@@ -17,6 +17,7 @@
 #include "command_test_support.h"
 #include "foglio/biff_comune.h"
 #include "foglio/controllo_composizione.h"
+#include "foglio/struttura_prezzario.h"
 
 namespace {
 
@@ -270,6 +271,111 @@ const std::vector<std::string> kCodiciMutiAttese = {
     "006 | Tramezzo in laterizio forato da 8 cm | m2 | 28.00 | Murature e tramezzi",
     "007 | Intonaco civile per interni con malta bastarda | m2 | 18.40 | Intonaci e rasature",
     "008 | Rasatura a gesso su intonaco esistente | m2 | 9.00 | Intonaci e rasature",
+};
+
+// Variants whose properties are listed on rows of their own under them, in groups whose first
+// variant no label heads: the rows go on with the variant above, between two variants and at the
+// group's end before a blank row and a new article, and so does a note a blank row sets apart
+// from the next item; a group whose first variant a label heads keeps a label over each of its
+// series, and so does a group whose variants repeat the texts of those above a row ("spessore 8
+// cm" again after "con pannelli idrorepellenti"), or whose row between variants is a title.
+const std::string kProprieta =
+    "Codice;Descrizione;U.M.;Prezzo\n"
+    "3;DEMOLIZIONI E TRASPORTI;;\n"
+    "3.03;CONFERIMENTI A DISCARICA;;\n"
+    "3.03.7;Costo per il conferimento dei rifiuti a impianto di recupero o discarica "
+    "autorizzata;;\n"
+    ";cemento  (EER 17 01 01);;\n"
+    "3.03.7.a;a recupero;t;13,55\n"
+    ";mattoni  (EER 17 01 02);;\n"
+    "3.03.7.b;a recupero;t;24,84\n"
+    "3.03.7.c;non recuperabile a discarica di inerti;t;32,62\n"
+    ";;;\n"
+    "9;MURATURE;;\n"
+    "9.05;TRAMEZZATURE;;\n"
+    "9.05.1;Tramezzature in pannelli di gesso, comprese le stuccature dei giunti:;;\n"
+    "9.05.1.a;spessore   8 cm;m2;38,92\n"
+    "9.05.1.b;spessore 10 cm;m2;46,71\n"
+    ";con pannelli idrorepellenti a basso assorbimento di umidit\u00e0;;\n"
+    "9.05.1.c;spessore   8 cm;m2;47,68\n"
+    "9.05.1.d;spessore 10 cm;m2;50,60\n"
+    ";;;\n"
+    "10;IMPERMEABILIZZAZIONI;;\n"
+    "10.01;STRATI SEPARATORI;;\n"
+    "10.01.18;Strato separatore posato a secco sulle impermeabilizzazioni, costituito da:;;\n"
+    "10.01.18.a;telo in polietilene da 0,2 mm;m2;3,11\n"
+    "10.01.18.b;geotessile nontessuto da 200 g/mq;m2;3,41\n"
+    ";resistenza a trazione >= 13kN/m;;\n"
+    "10.01.18.c;geotessile nontessuto da 250 g/mq;m2;4,20\n"
+    ";resistenza a trazione >= 17kN/m;;\n"
+    ";allungamento al carico massimo >= 50%;;\n"
+    "10.01.18.d;Velo di vetro da gr/mq 50 spessore mm 0,5;m2;3,50\n"
+    "10.01.18.e;geotessile nontessuto da 300 g/mq;m2;5,55\n"
+    ";resistenza a trazione >= 21kN/m;;\n"
+    ";permeabilit\u00e0 all'acqua perpendicolare al piano >= 0,001 m/s;;\n"
+    ";;;\n"
+    "10.01.19;Strato di separazione in PVC semirigido posato a secco;m2;18,49\n"
+    "10.01.20;Trattamento dei ferri d'armatura con prodotto passivante, dato a pennello.;m2;"
+    "33,48\n"
+    ";Per unit\u00e0 di superficie di struttura trattata;;\n"
+    ";;;\n"
+    "10.01.21;Riprofilatura con malta cementizia a ritiro controllato.;m2;63,76\n"
+    "10.01.22;Massetto in calcestruzzo alleggerito, dato in opera:;;\n"
+    "10.01.22.a;spessore fino a 4 cm;m2;12,00\n"
+    "10.01.22.b;per ogni cm in pi\u00f9;m2;2,50\n"
+    ";Con rete elettrosaldata;;\n"
+    "10.01.22.c;spessore fino a 5 cm;m2;16,00\n";
+
+const std::string kConferimento =
+    "Costo per il conferimento dei rifiuti a impianto di recupero o discarica autorizzata ";
+const std::string kTramezzo =
+    "Tramezzature in pannelli di gesso, comprese le stuccature dei giunti: ";
+const std::string kIdrorepellenti =
+    "con pannelli idrorepellenti a basso assorbimento di umidit\u00e0 ";
+const std::string kSeparatore =
+    "Strato separatore posato a secco sulle impermeabilizzazioni, costituito da: ";
+const std::vector<std::string> kProprietaAttese = {
+    "3.03.7.a | " + kConferimento +
+        "cemento  (EER 17 01 01) a recupero | t | 13.55 | "
+        "CONFERIMENTI A DISCARICA",
+    "3.03.7.b | " + kConferimento +
+        "mattoni  (EER 17 01 02) a recupero | t | 24.84 | "
+        "CONFERIMENTI A DISCARICA",
+    // A label heads the items below it up to the next label.
+    "3.03.7.c | " + kConferimento +
+        "mattoni  (EER 17 01 02) non recuperabile a discarica di "
+        "inerti | t | 32.62 | CONFERIMENTI A DISCARICA",
+    "9.05.1.a | " + kTramezzo + "spessore   8 cm | m2 | 38.92 | TRAMEZZATURE",
+    "9.05.1.b | " + kTramezzo + "spessore 10 cm | m2 | 46.71 | TRAMEZZATURE",
+    "9.05.1.c | " + kTramezzo + kIdrorepellenti + "spessore   8 cm | m2 | 47.68 | TRAMEZZATURE",
+    "9.05.1.d | " + kTramezzo + kIdrorepellenti + "spessore 10 cm | m2 | 50.60 | TRAMEZZATURE",
+    "10.01.18.a | " + kSeparatore + "telo in polietilene da 0,2 mm | m2 | 3.11 | STRATI SEPARATORI",
+    "10.01.18.b | " + kSeparatore +
+        "geotessile nontessuto da 200 g/mq resistenza a trazione >= 13kN/m | m2 | 3.41 | STRATI "
+        "SEPARATORI",
+    "10.01.18.c | " + kSeparatore +
+        "geotessile nontessuto da 250 g/mq resistenza a trazione >= 17kN/m allungamento al carico "
+        "massimo >= 50% | m2 | 4.20 | STRATI SEPARATORI",
+    "10.01.18.d | " + kSeparatore +
+        "Velo di vetro da gr/mq 50 spessore mm 0,5 | m2 | 3.50 | STRATI SEPARATORI",
+    "10.01.18.e | " + kSeparatore +
+        "geotessile nontessuto da 300 g/mq resistenza a trazione >= 21kN/m permeabilit\u00e0 "
+        "all'acqua perpendicolare al piano >= 0,001 m/s | m2 | 5.55 | STRATI SEPARATORI",
+    "10.01.19 | Strato di separazione in PVC semirigido posato a secco | m2 | 18.49 | STRATI "
+    "SEPARATORI",
+    // A note set apart from the next item by a blank row, right under its own.
+    "10.01.20 | Trattamento dei ferri d'armatura con prodotto passivante, dato a pennello. Per "
+    "unit\u00e0 di superficie di struttura trattata | m2 | 33.48 | STRATI SEPARATORI",
+    "10.01.21 | Riprofilatura con malta cementizia a ritiro controllato. | m2 | 63.76 | STRATI "
+    "SEPARATORI",
+    // A title between variants labels those below it, whatever the group's first variant.
+    "10.01.22.a | Massetto in calcestruzzo alleggerito, dato in opera: spessore fino a 4 cm | m2 | "
+    "12.00 | STRATI SEPARATORI",
+    "10.01.22.b | Massetto in calcestruzzo alleggerito, dato in opera: per ogni cm in pi\u00f9 | "
+    "m2 "
+    "| 2.50 | STRATI SEPARATORI",
+    "10.01.22.c | Massetto in calcestruzzo alleggerito, dato in opera: Con rete elettrosaldata "
+    "spessore fino a 5 cm | m2 | 16.00 | STRATI SEPARATORI",
 };
 
 // A text with each of the given texts replaced.
@@ -533,6 +639,10 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
     forme.push_back({"texts continued on rows under titles in mixed case",
                      csv("continuazioni_miste", sostituito(kContinuazioni, titoli_misti)),
                      continuazioni_miste});
+    forme.push_back({"properties under variants, labels over series", csv("proprieta", kProprieta),
+                     kProprietaAttese});
+    forme.push_back({"properties under variants, labels over series, filled sheet",
+                     xlsx("proprieta_fondo", da_csv(kProprieta), true), kProprietaAttese});
     forme.push_back({"titles in mixed case over codes that do not nest",
                      csv("codici_muti", kCodiciMuti), kCodiciMutiAttese});
     forme.push_back({"titles in mixed case over codes that do not nest, filled sheet",
@@ -582,6 +692,41 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
         const std::vector<std::string> lette = salvate(b, f.file, proposta);
         EXPECT_EQ(lette, f.attese) << proposta.dump();
     }
+}
+
+// A cell holding a spreadsheet's error value ("#NOME?") carries no text: it is left out of the
+// item's text, the list's entries below it still go on with the item, and it is named.
+TEST(ComposizioneTesti, ErrorValuesStayOutOfTextsAndAreNamed) {
+    Backend b;
+    const std::string path = b.dir.path().string() + "/errori.csv";
+    std::ofstream(path, std::ios::binary)
+        << "Codice;Descrizione;U.M.;Prezzo\n"
+           "10;IMPERMEABILIZZAZIONI;;\n"
+           "10.01;RIVESTIMENTI;;\n"
+           "10.01.26;Rivestimento impermeabile a base di cemento, avente le seguenti "
+           "caratteristiche:;m2;23,35\n"
+           ";#NOME?;;\n"
+           ";#NOME?;;\n"
+           ";- impermeabilit\u00e0 all'acqua anche calda;;\n"
+           ";- resistenza alla compressione a 28 giorni;;\n"
+           "10.01.27;Rivestimento elastico;m2;30,00\n";
+    const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", path}}.dump());
+    const Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", proposta}}.dump());
+    EXPECT_EQ(segnali_composizione(a),
+              Json({{{"chiave", "rigaScartata"}, {"conteggio", 1}, {"esempi", {"10.01.26"}}}}));
+    EXPECT_EQ(salvate(b, path, proposta),
+              (std::vector<std::string>{
+                  "10.01.26 | Rivestimento impermeabile a base di cemento, avente le seguenti "
+                  "caratteristiche: - impermeabilit\u00e0 all'acqua anche calda - resistenza alla "
+                  "compressione a 28 giorni | m2 | 23.35 | RIVESTIMENTI",
+                  "10.01.27 | Rivestimento elastico | m2 | 30.00 | RIVESTIMENTI"}));
+    // The error values of the spreadsheets' languages, and texts that only look like them.
+    for (const std::string_view t : {"#NOME?", "#NAME?", " #N/D ", "#N/A", "#NV", "#DIV/0!",
+                                     "#VALORE!", "#VALEUR!", "#RIF!", "#NULL!"})
+        EXPECT_TRUE(valore_errore_foglio(t)) << t;
+    for (const std::string_view t : {"#", "#1", "#12!", "#nome?", "# NOME?", "#N/DISPONIBILE",
+                                     "Nota #1!", "#ERRORE DI CALCOLO!", "N. #3"})
+        EXPECT_FALSE(valore_errore_foglio(t)) << t;
 }
 
 // A binary workbook's rich text is bold where its first words are when the run over its first
@@ -718,7 +863,104 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
         {7, "13.02.1", true, "Controsoffitto in pannelli di fibra minerale"},
     };
     const FonteTesto t0{0, R::testa};
+    // Variants with their properties on rows of their own, in a group whose first variant no
+    // label heads, then a new article.
+    const std::vector<Riga> proprieta = {
+        {0, "10.01.18", false, "Strato separatore posato a secco, costituito da:"},
+        {1, "10.01.18.a", true, "telo in polietilene da 0,2 mm"},
+        {2, "10.01.18.b", true, "geotessile nontessuto da 200 g/mq"},
+        {3, "", false, "resistenza a trazione >= 13kN/m"},
+        {4, "", false, "allungamento al carico massimo >= 50%"},
+        {5, "10.01.18.c", true, "Velo di vetro da gr/mq 50"},
+        {6, "10.01.18.d", true, "geotessile nontessuto da 300 g/mq"},
+        {7, "", false, "resistenza a trazione >= 21kN/m"},
+        {8, "10.01.19", true, "Strato di separazione in PVC semirigido"},
+    };
+    // Two series of variants, the second under its label; a group labelled from its first item.
+    const std::vector<Riga> serie = {
+        {0, "9.05.1", false, "Tramezzature in pannelli di gesso:"},
+        {1, "9.05.1.a", true, "spessore   8 cm"},
+        {2, "9.05.1.b", true, "spessore 10 cm"},
+        {3, "", false, "con pannelli idrorepellenti"},
+        {4, "9.05.1.c", true, "spessore 8 cm"},
+        {5, "3.03.7", false, "Costo per il conferimento dei rifiuti a impianto di recupero"},
+        {6, "", false, "cemento  (EER 17 01 01)"},
+        {7, "3.03.7.a", true, "a recupero"},
+        {8, "", false, "mattoni  (EER 17 01 02)"},
+        {9, "3.03.7.b", true, "a recupero"},
+    };
+    // A cell holding a spreadsheet's error value among the rows that go on with an item.
+    const std::vector<Riga> errore = {
+        {0, "10.01.26", true, "Rivestimento impermeabile avente le seguenti caratteristiche:"},
+        {1, "", false, "#NOME?"},
+        {2, "", false, "- impermeabilit\u00e0 all'acqua anche calda"},
+        {3, "", false, "#NOME?"},
+        {4, "", false, "- resistenza alla compressione"},
+        {5, "", false, "#VALORE!"},
+        {6, "10.01.27", true, "Rivestimento elastico"},
+    };
+    // A note right under an item, a blank row between it and the next item.
+    const std::vector<Riga> nota = {
+        {0, "21.01", false, "MURATURE"},
+        {1, "21.01.20", true, "Trattamento dei ferri d'armatura con prodotto passivante."},
+        {2, "", false, "Per unit\u00e0 di superficie di struttura trattata"},
+        {3, "", false, ""},
+        {4, "21.01.21", true, "Riprofilatura con malta cementizia."},
+    };
     const std::vector<Caso> casi = {
+        {"a note set apart by a blank row read as the next item's heading",
+         nota,
+         {{1, "21.01.20", "", {}}, {4, "21.01.21", "", {{2, R::testa}}}},
+         {{{"chiave", "continuazioneTitolo"},
+           {"conteggio", 2},
+           {"esempi", {"Per unit\u00e0 di superficie di struttura trattata"}}}}},
+        {"a note set apart by a blank row kept with its item",
+         nota,
+         {{1, "21.01.20", "", {{2, R::coda}}}, {4, "21.01.21", "", {}}},
+         Json::array()},
+        {"properties read as labels: of the next variant, of the next article",
+         proprieta,
+         {{1, "10.01.18.a", "", {}},
+          {2, "10.01.18.b", "", {}},
+          {5, "10.01.18.c", "", {{4, R::testa}}},
+          {6, "10.01.18.d", "", {}},
+          {8, "10.01.19", "", {{7, R::testa}}}},
+         {{{"chiave", "continuazioneTitolo"},
+           {"conteggio", 4},
+           {"esempi",
+            {"allungamento al carico massimo >= 50%", "resistenza a trazione >= 21kN/m"}}},
+          {{"chiave", "rigaScartata"}, {"conteggio", 1}, {"esempi", {"10.01.18.b"}}}}},
+        {"properties kept with their variants",
+         proprieta,
+         {{1, "10.01.18.a", "", {}},
+          {2, "10.01.18.b", "", {{3, R::coda}, {4, R::coda}}},
+          {5, "10.01.18.c", "", {}},
+          {6, "10.01.18.d", "", {{7, R::coda}}},
+          {8, "10.01.19", "", {}}},
+         Json::array()},
+        {"labels of a second series and of a labelled group glued at the item above",
+         serie,
+         {{1, "9.05.1.a", "", {}},
+          {2, "9.05.1.b", "", {{3, R::coda}}},
+          {4, "9.05.1.c", "", {}},
+          {7, "3.03.7.a", "", {{6, R::testa}, {8, R::coda}}},
+          {9, "3.03.7.b", "", {}}},
+         {{{"chiave", "intestazioneInCoda"},
+           {"conteggio", 2},
+           {"esempi", {"9.05.1.b", "3.03.7.a"}}}}},
+        {"labels over a second series and over each group",
+         serie,
+         {{1, "9.05.1.a", "", {}},
+          {2, "9.05.1.b", "", {}},
+          {4, "9.05.1.c", "", {{3, R::testa}}},
+          {7, "3.03.7.a", "", {{6, R::testa}}},
+          {9, "3.03.7.b", "", {{8, R::testa}}}},
+         Json::array()},
+        // Named once for the item, wherever they stand among its rows.
+        {"error values under an item that no item takes",
+         errore,
+         {{0, "10.01.26", "", {{2, R::coda}, {4, R::coda}}}, {6, "10.01.27", "", {}}},
+         {{{"chiave", "rigaScartata"}, {"conteggio", 1}, {"esempi", {"10.01.26"}}}}},
         {"single items after an article's variants take its text",
          singole,
          {{1, "A01007a", "", {t0}},
@@ -887,14 +1129,12 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
 }
 
 // Over every list the tests keep, real excerpts and fixtures, each read by its proposal, the
-// check names nothing, nor is a title found glued at an item's end; but for the rows the reading
-// of the real Lazio part A list drops: the properties listed on rows of their own under two
-// items ("resistenza a trazione >= 13kN/m" under 10.01.18.c and .e), and three cells holding the
-// sheet's "#NOME?" under 10.01.26, which no item takes.
+// check names nothing, nor is a title found glued at an item's end; but for the three cells of
+// the real Lazio part A list holding the sheet's error value "#NOME?" under 10.01.26, which carry
+// no text and which no item takes.
 TEST(ComposizioneTesti, CheckIsSilentOverTheKeptLists) {
-    const Json lazio_scartate = {{{"chiave", "rigaScartata"},
-                                  {"conteggio", 3},
-                                  {"esempi", {"10.01.18.c", "10.01.18.e", "10.01.26"}}}};
+    const Json lazio_scartate = {
+        {{"chiave", "rigaScartata"}, {"conteggio", 1}, {"esempi", {"10.01.26"}}}};
     Backend b;
     const std::filesystem::path dir =
         std::filesystem::path(TARVOMELIN_SOURCE_DIR) / "tests/fixtures";

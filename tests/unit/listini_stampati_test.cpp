@@ -68,7 +68,12 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // portrait and in landscape, of codes wider than their column, wrapped inside their cell after a
 // hyphen ("NP-" over "001"), at a point or wherever the cell ends ("E16CA" over "M.001." over
 // "001", "01.A01" over ".001"), a code's last piece past a page's break, and the same rows printed
-// by LibreOffice ("E16CA" over "M.001.0" over "04", the text's lines a column apart); a browser's
+// by LibreOffice ("E16CA" over "M.001.0" over "04", the text's lines a column apart); narrower
+// still, a middle piece that starts as the code does ("01.A" over "01.0" over "01", a few items
+// alone on a page) and codes in five pieces cut by a page whose next starts with the same pieces
+// as the one before ("M.0" atop two pages); codes that cannot wrap, wider than their column, run
+// into the text's cell, set over the text's start on a line of their own or touching its first
+// word ("01.A01.001Scavo"); a browser's
 // print of the safety column left of the price's under a header over three lines one blank apart
 // ("Unità di cui     Prezzo Incidenza"), the first item's long text right under it, a page's
 // units a few columns off the others', and a page of them under a header whose cells stand at the
@@ -101,7 +106,11 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
                              "fine_in_capo",
                              "salto_pagina",
                              "unita_a_capo",
-                             "unita_a_capo_larga"}) {
+                             "unita_a_capo_larga",
+                             "codici_spezzati_stretti",
+                             "codici_spezzati_pagine",
+                             "codici_sporgenti",
+                             "codici_sporgenti_sopra"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
@@ -188,6 +197,50 @@ TEST(ListiniStampati, TheCheckNamesWhatTheMidSentenceRuleMisreads) {
     // The rule misreads the list: the check is what tells.
     EXPECT_GT(diverse, 0u);
     EXPECT_GE(contati, diverse) << preview["segnali"].dump();
+}
+
+// Codes that cannot wrap, run into the text's cell until their last glyph touches the text's
+// first word: a word of a capital and lower case ("01.A01.001Scavo") is read apart from the code
+// (those items as written, by the table above); a text that starts with a number ("2 strati",
+// "1.600 kg"), in lower case ("compreso", "a corpo") or in capitals ("PVC") cannot be told from
+// the code. Either way the reading says so, naming every such line, so that no code is stored
+// wrong unnamed; codes set over the text's start on a line of their own are no such case.
+TEST(ListiniStampati, ACodeTouchingItsTextIsNamed) {
+    for (const auto& [nome, incollati] :
+         {std::pair{"codici_sporgenti", 6u}, std::pair{"codici_sporgenti_sopra", 0u},
+          std::pair{"codici_sporgenti_misti", 6u}}) {
+        SCOPED_TRACE(nome);
+        Backend b;
+        const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
+        const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+        std::size_t contati = 0;
+        std::vector<std::string> esempi;
+        for (const Json& s : preview["segnali"])
+            if (s["chiave"] == "pdfCodiciIncollati") {
+                contati = s["conteggio"].get<std::size_t>();
+                for (const Json& e : s["esempi"]) esempi.push_back(e.get<std::string>());
+            }
+        EXPECT_EQ(contati, incollati) << preview["segnali"].dump();
+        Json commit = args;
+        commit["meta"] = {{"nome", nome}};
+        const Json stored = b.ok_json("import_pdf_commit", commit.dump());
+        const std::vector<std::string> lette = voci_stampate(b, stored["id"]);
+        const std::vector<std::string> scritte = attese_stampate(nome);
+        ASSERT_EQ(lette.size(), scritte.size());
+        // Each item stored other than written is named by its line as printed, which starts
+        // with the code stored; past the examples, by the count.
+        std::size_t diverse = 0, fuori = 0;
+        for (std::size_t i = 0; i < lette.size(); ++i) {
+            if (lette[i] == scritte[i]) continue;
+            ++diverse;
+            const std::string codice = lette[i].substr(0, lette[i].find('|'));
+            if (std::ranges::none_of(esempi,
+                                     [&](const std::string& e) { return e.starts_with(codice); }))
+                ++fuori;
+        }
+        EXPECT_LE(fuori, contati - esempi.size());
+        EXPECT_GE(contati, diverse);
+    }
 }
 
 // The place of every line a printed list's page gives is known, and the lines of a page stand one

@@ -185,6 +185,7 @@ export const CHIAVI_SEGNALI = [
   'pdfVarianti',
   'pdfAnnuncioInCoda',
   'pdfUnitaAssente',
+  'pdfCodiciIncollati',
 ] as const;
 
 /** An invalid row of the analysis. */
