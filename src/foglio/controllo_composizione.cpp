@@ -71,6 +71,40 @@ bool capitolo_come_articolo(std::string_view testo) {
 
 }  // namespace
 
+void ControlloComposizione::intestazione(const std::vector<std::vector<std::string>>& celle) {
+    righe_intestazione_.clear();
+    for (std::size_t c = 0; c < celle.size(); ++c)
+        for (const std::string& riga : celle[c]) {
+            std::vector<std::string> parole;
+            for (const std::string_view w : split_white_space(riga)) parole.emplace_back(w);
+            if (!parole.empty()) righe_intestazione_.emplace_back(std::move(parole), c);
+        }
+}
+
+// Whether a text holds a printed line of the header: one line of each of two of its cells or
+// more, the cells left to right, at the text's start or end; of three cells or more anywhere. A
+// header prints one line of a cell on each of its lines, so two lines of one cell side by side
+// ("mano d'opera" of "% incidenza / mano / d'opera") are a text's own words.
+bool ControlloComposizione::riga_di_intestazione(std::string_view testo) const {
+    if (righe_intestazione_.empty()) return false;
+    const std::vector<std::string_view> parole = split_white_space(testo);
+    // From word `da`, after a line of cell `dopo` (or none), `celle` cells matched so far.
+    const auto cerca = [&](const auto& self, std::size_t inizio, std::size_t da,
+                           std::optional<std::size_t> dopo, std::size_t celle) -> bool {
+        if (celle >= 3 || (celle >= 2 && (inizio == 0 || da == parole.size()))) return true;
+        for (const auto& [righe, cella] : righe_intestazione_) {
+            if ((dopo && cella <= *dopo) || da + righe.size() > parole.size()) continue;
+            if (!std::equal(righe.begin(), righe.end(), parole.begin() + static_cast<long>(da)))
+                continue;
+            if (self(self, inizio, da + righe.size(), cella, celle + 1)) return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < parole.size(); ++i)
+        if (cerca(cerca, i, i, std::nullopt, 0)) return true;
+    return false;
+}
+
 void ControlloComposizione::riga(const RigaStruttura& r) {
     const std::string_view testo = trim_white_space(r.testo);
     if (!r.codice && testo.empty()) {
@@ -98,6 +132,7 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     x.errore = !r.codice && valore_errore_foglio(testo);
     if (r.codice) x.forma = std::hash<std::string>{}(testo_confronto(testo));
     x.a_parte = r.a_parte && !r.codice;
+    x.intestazione = riga_di_intestazione(testo);
     righe_.push_back(std::move(x));
 }
 
@@ -497,6 +532,19 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         }
     }
 
+    // The items that took a row holding a line of the table's header, in their own text or
+    // another's.
+    VociSegnale con_intestazione;
+    for (const Voce& v : voci_) {
+        const auto presa = [&](std::size_t ordine) {
+            const auto it = per_ordine.find(ordine);
+            return it != per_ordine.end() && righe_[it->second].intestazione;
+        };
+        if (presa(v.ordine) ||
+            std::ranges::any_of(v.fonti, [&](const FonteTesto& f) { return presa(f.ordine); }))
+            con_intestazione.aggiungi(v.codice);
+    }
+
     std::vector<SegnaleImport> out;
     const auto segnale = [&](const char* chiave, VociSegnale& c) {
         if (c.voci == 0) return;
@@ -508,12 +556,15 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     segnale("continuazioneTitolo", continuazioni);
     segnale("titoloInTesta", titolo_in_testa);
     segnale("rigaScartata", scartate);
+    segnale("intestazioneNelTesto", con_intestazione);
     return out;
 }
 
-std::vector<SegnaleImport> controlla_composizione(const std::vector<RigaStruttura>& righe,
-                                                  const std::vector<VoceFonti>& voci) {
+std::vector<SegnaleImport> controlla_composizione(
+    const std::vector<RigaStruttura>& righe, const std::vector<VoceFonti>& voci,
+    const std::vector<std::vector<std::string>>& intestazione) {
     ControlloComposizione c;
+    c.intestazione(intestazione);
     for (const RigaStruttura& r : righe) c.riga(r);
     for (const VoceFonti& v : voci) c.voce(v);
     return c.segnali();

@@ -50,9 +50,13 @@
 // or not), where the item stops mid-sentence or the row reads as no title (`titolo_di_gruppo`):
 // the row's text dropped, the item lacks its end; and, once for each item, the items over a
 // spreadsheet's error value ("#NOME?", `valore_errore_foglio`) that no item took, among the rows
-// without a code below them; (8) each counts an item once, its examples the
-// first items' codes (or the rows' texts, for chapters, continuations and items without a code);
-// (9) rows and items are taken one at a time, in the rows' order, and only a few bytes of each
+// without a code below them; (8) "intestazioneNelTesto" the items that took a row whose text
+// holds a printed line of the table's header, where the reader gives the header
+// (`intestazione`): a line of each of two of its cells or more, the cells left to right, at the
+// text's start or end, or of three cells or more anywhere in it (the header repeated atop a page,
+// kept in the text that goes on there); (9) each counts an item once, its examples the first
+// items' codes (or the rows' texts, for chapters, continuations and items without a code); (10)
+// rows and items are taken one at a time, in the rows' order, and only a few bytes of each
 // text are kept (a hash of a row's whole text, and the places of the rows the items took).
 #pragma once
 
@@ -89,6 +93,8 @@ struct VoceFonti {
 
 class ControlloComposizione {
   public:
+    // The table's header, each cell as the lines it prints, left to right; before the rows.
+    void intestazione(const std::vector<std::vector<std::string>>& celle);
     // In the rows' order; rows with neither a code nor a text may be left out.
     void riga(const RigaStruttura& r);
     // In any order, each once.
@@ -110,6 +116,7 @@ class ControlloComposizione {
         bool testo_proprio = false;  // a description of its own (`voce_di_testo_proprio`)
         std::size_t impronta = 0;    // without a code, its whole text's hash
         bool a_parte = false;        // `RigaStruttura::a_parte`
+        bool intestazione = false;   // its text holds a line of the table's header
         bool errore = false;         // without a code, a spreadsheet's error value ("#NOME?")
         std::size_t forma = 0;       // with a code, the hash of its text (`testo_confronto`)
         bool vuota_sotto = false;    // a blank row (neither a code nor a text) follows it
@@ -125,8 +132,12 @@ class ControlloComposizione {
     std::vector<Voce> voci_;
     std::vector<std::string> capitoli_;
     std::unordered_set<std::size_t> prese_;  // the rows some item took, valid or not
+    // The header's lines, each as its words and its cell's place, from 0.
+    std::vector<std::pair<std::vector<std::string>, std::size_t>> righe_intestazione_;
+    bool riga_di_intestazione(std::string_view testo) const;
 };
 
 // The signs of `controllo` over the rows and items given.
-std::vector<SegnaleImport> controlla_composizione(const std::vector<RigaStruttura>& righe,
-                                                  const std::vector<VoceFonti>& voci);
+std::vector<SegnaleImport> controlla_composizione(
+    const std::vector<RigaStruttura>& righe, const std::vector<VoceFonti>& voci,
+    const std::vector<std::vector<std::string>>& intestazione = {});

@@ -131,12 +131,17 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // text's last word one blank before the price is the unit when the list prints that unit in its
 // column, when it is a known unit of two letters or more (or two joined by "/" or "x") in a list
 // that prints units in a column, or a known one where that column starts (the list's, or its
-// page's where a few units on the page stand elsewhere). The lines under a
-// running head that repeat atop each page (a table's header wrapped over up to three lines), and
-// a first or last line ending with the page's number and count ("… - Pagina 2 di 9"), are no
-// text. A page that prints two lists side by side which no gap parts (a price followed on a few
-// lines by a code that opens a row) cannot be read: Other("lettura PDF: elenco stampato su due
-// colonne affiancate ..."), nothing read. A list that prints each code at the middle of its
+// page's where a few units on the page stand elsewhere) or a few characters left of it (a line
+// that fills its cell sets the unit at its page's grid). A unit of two joined ("mqx2mm") that its
+// narrow cell wraps goes on with the word of letters or digits ending the line under the price's
+// ("mqx" over "2mm", "mqx2m" over "m"), where the two make a unit's shape. The lines under a
+// running head that repeat atop each page (a table's header wrapped over up to three lines), the
+// lines atop a later page under nothing else whose every word the first page's header prints at
+// about its place (a header's lines however many, interleaved when its cells stand at the middle
+// of their row), and a first or last line ending with the page's number and count ("… - Pagina 2 di
+// 9"), are no text. A page that prints two lists side by side which no gap parts (a price followed
+// on a few lines by a code that opens a row) cannot be read: Other("lettura PDF: elenco stampato su
+// due colonne affiancate ..."), nothing read. A list that prints each code at the middle of its
 // row's lines (cells centred vertically: most rows with a code below end mid-sentence, full, and
 // the code's text goes on with them) cannot be told apart and is refused: Other("lettura PDF:
 // elenco con le celle centrate in verticale ..."). `segnali`, when given, receives what the

@@ -54,7 +54,10 @@ struct Blocco {
     // in their column: a text that reaches its column's edge, the unit one blank after it.
     bool unita_accostata = false;
     bool unita_dal_testo = false;  // and the unit is its text's last word, not a cell of its own
-    bool capitolo = false;         // a chapter's number before its title
+    // The unit's end, printed on the line under the price's where its narrow cell wrapped it
+    // ("mqx2m" over "m").
+    std::string seguito_unita;
+    bool capitolo = false;  // a chapter's number before its title
     // Its code fills its cell (its text one blank after it) and every line below it so far
     // began with the rest of a code wrapped inside the cell.
     bool codice_pieno = false;
@@ -400,6 +403,7 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, bool prezzi_in_colonna) {
             r.um = std::string(riga.substr(inizio, taglio - inizio));
             taglio = blank == std::string_view::npos ? 0 : blank;
         }
+        if (r.um) *r.um += b.seguito_unita;
         r.prezzo = parse_importo_pdf(*m->group(riga, 3));
         std::string_view dopo = m->group(riga, 4).value_or(std::string_view());
         while (const auto q = regex_search(re.mdo_segnata, dopo)) {
@@ -462,6 +466,14 @@ bool forma_di_unita(std::string_view parola) {
     return false;
 }
 
+// How far a page may print a column from where another page prints it, in characters, the more
+// the further right: a browser sets each page's columns a few characters off the others', and a
+// page's characters are its places rounded to a grid of its own, whose step follows the widths of
+// the page's letters (a short page of a few rows, a line that fills its cell).
+std::size_t scarto_di_pagina(std::size_t colonna) {
+    return 2 + colonna / 25;
+}
+
 // A line of a block's text, starting at `colonna` on the printed line: the block's price line
 // moves to it when it ends in a price past a gap further right than the one held, or when the
 // block held none past a gap. `colonne_unita`: where the list prints its units, over the list
@@ -483,12 +495,14 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
                 const std::string_view ultima =
                     blank == std::string_view::npos ? testo : testo.substr(blank + 1);
                 // A unit of one letter only where the list prints its units ("m" one blank
-                // after a full line, in the units' column, the list's or the page's).
+                // after a full line, in the units' column, the list's or the page's). The line
+                // that fills its cell sets the unit at its page's grid: a few characters left of
+                // where the units past a gap stand, never right of it.
                 const std::size_t dove = colonna + caratteri(testo.substr(0, blank + 1));
                 const bool in_colonna_unita =
                     blank != std::string_view::npos &&
                     std::ranges::any_of(colonne_unita, [&](std::optional<std::size_t> c) {
-                        return c && dove + 1 >= *c && dove <= *c + 1;
+                        return c && dove + scarto_di_pagina(*c) >= *c && dove <= *c + 1;
                     });
                 b.unita_accostata = unita.contains(std::string(ultima)) ||
                                     (!unita.empty() && forma_di_unita(ultima)) ||
@@ -498,6 +512,29 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
         }
     } else if (!b.riga_prezzo && regex_search(re.unita_prezzo, t)) {
         b.riga_prezzo = b.righe.size();
+    } else if (b.fine_prezzo && *b.riga_prezzo + 1 == b.righe.size() && b.seguito_unita.empty()) {
+        // Under the price's line, a word of a few letters or digits at the line's end that a unit
+        // of two joined goes on with ("mqx2m" and "m", "mqx" and "2mm"): the rest of the unit,
+        // wrapped in its narrow cell, past a gap or one blank after a line that fills its own.
+        const std::size_t blank = t.find_last_of(" \t");
+        const std::string_view resto =
+            blank == std::string_view::npos ? std::string_view() : t.substr(blank + 1);
+        const auto m = regex_search(re.coda, b.righe.back());
+        std::string_view unita;
+        if (m && m->groups[1]) {
+            unita = *m->group(b.righe.back(), 2);
+        } else if (m && b.unita_accostata && m->groups[0]) {
+            const std::string_view testo = b.righe.back().substr(0, m->groups[0]->second);
+            unita = testo.substr(testo.find_last_of(" \t") + 1);
+        }
+        if (unita.find_first_of("x/") != std::string_view::npos && !resto.empty() &&
+            resto.size() <= 4 &&
+            std::ranges::all_of(
+                resto, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }) &&
+            forma_di_unita(std::string(unita) + std::string(resto))) {
+            b.seguito_unita = std::string(resto);
+            t = trim_white_space(t.substr(0, blank));
+        }
     }
     b.larghezza_ultima = caratteri(testo_della_riga(re, t));
     b.righe.emplace_back(t);
@@ -1209,6 +1246,13 @@ class LetturaTabellare {
     // The rows read, in order, their labour figures made shares.
     std::vector<RigaPdf> fine() &&;
 
+    // The lines above the list's first row on its page, up to a blank line above them: its
+    // header as printed (and the page's running heads, where no blank line parts them).
+    std::vector<std::string> testata() const {
+        // The last line kept is the first row's own.
+        if (!iniziata_) return {};
+        return {testata_.begin(), testata_.end() - 1};
+    }
     // Whether the list's codes are words without separators ("E01001a").
     bool codici_interi() const { return codici_interi_; }
     // How many texts set on rows of their own went on with the item above because a code after
@@ -1272,6 +1316,7 @@ class LetturaTabellare {
     void leggi_celle_intestazione(const std::vector<std::string_view>& c, bool intera);
     bool intestazione_sopra_cifre(std::string_view line);
     bool piede_con_pagina(std::size_t pagina, std::size_t posto, std::string_view t) const;
+    bool intestazione_ripetuta(std::string_view line);
     bool numero_in_testa(std::string_view line) const;
     bool seguito_del_codice(std::string_view line, std::size_t colonna, std::string_view t);
     std::optional<std::string> ultima_aperta() const;
@@ -1321,6 +1366,15 @@ class LetturaTabellare {
     std::optional<std::string> giunta_attesa_;
     // Every line of the page so far was a running head, and the next may still be one.
     bool sotto_testata_ = false;
+    // Every line of the page so far was left out as a running head or the table's header, however
+    // many.
+    bool in_testa_ = true;
+    // The lines of the list's first row's page up to that row's first line, from the last blank
+    // line above it (`testata`); and the header's words with their columns, once taken apart.
+    std::vector<std::string> testata_;
+    bool iniziata_ = false;  // a row was opened
+    std::size_t pagina_testata_ = 0;
+    std::vector<std::pair<std::size_t, std::string>> parole_testata_;
     std::size_t incollate_ = 0;
     std::size_t numero_ = 0, pagina_ = 0, in_pagina_ = 0;
 };
@@ -1373,6 +1427,7 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
     aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_,
                   colonna_unita_.in_pagina(pagina_));
     aperto_ = std::move(b);
+    iniziata_ = true;
     // The first row with a price tells where the header's words stand over its figures.
     if (!sopra_.empty() && intestazione_sopra_cifre(line)) sopra_.clear();
 }
@@ -1390,6 +1445,7 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     b.numero = numero;
     aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_));
     aperto_ = std::move(b);
+    iniziata_ = true;
 }
 
 void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
@@ -1620,12 +1676,12 @@ bool LetturaTabellare::etichetta_dopo(const Blocco& b, std::string_view t) const
 // says the labour figures are amounts or shares, and, when it names the price before it, which
 // of the figures after the price is the labour (the safety cost may stand between them).
 // The cells of a table's header printed over several lines (cells wrapped in their column:
-// "Prezzo" over "unitario" over "(€)"), each column's words joined top to bottom: the pieces of
-// the lines that overlap one another's columns make one cell.
-std::vector<std::string> celle_impilate(const std::vector<std::string>& righe) {
+// "Prezzo" over "unitario" over "(€)"), each with its lines top to bottom: the pieces of the
+// lines that overlap one another's columns make one cell.
+std::vector<std::vector<std::string>> celle_in_righe(const std::vector<std::string>& righe) {
     struct Colonna {
         std::size_t da = 0, a = 0;
-        std::string testo;
+        std::vector<std::string> righe;
     };
     std::vector<Colonna> colonne;
     for (const std::string& riga : righe) {
@@ -1642,19 +1698,29 @@ std::vector<std::string> celle_impilate(const std::vector<std::string>& righe) {
             const auto it = std::ranges::find_if(
                 colonne, [&](const Colonna& c) { return da < c.a && c.da < a; });
             if (it == colonne.end()) {
-                colonne.push_back({da, a, std::string(cella)});
+                colonne.push_back({da, a, {std::string(cella)}});
             } else {
                 it->da = std::min(it->da, da);
                 it->a = std::max(it->a, a);
-                it->testo += ' ';
-                it->testo += cella;
+                it->righe.emplace_back(cella);
             }
             at = fine;
         }
     }
     std::ranges::sort(colonne, {}, &Colonna::da);
+    std::vector<std::vector<std::string>> out;
+    for (Colonna& c : colonne) out.push_back(std::move(c.righe));
+    return out;
+}
+
+// The same, each column's words joined top to bottom.
+std::vector<std::string> celle_impilate(const std::vector<std::string>& righe) {
     std::vector<std::string> out;
-    for (Colonna& c : colonne) out.push_back(std::move(c.testo));
+    for (const std::vector<std::string>& cella : celle_in_righe(righe)) {
+        std::string testo;
+        for (const std::string& riga : cella) accoda_parole(testo, riga);
+        out.push_back(std::move(testo));
+    }
     return out;
 }
 
@@ -1824,6 +1890,25 @@ bool LetturaTabellare::piede_con_pagina(std::size_t pagina, std::size_t posto,
         c, [&](std::string_view x) { return regex_search(re_.pagina, x).has_value(); });
 }
 
+// A line at a later page's top, under nothing but running heads and the header's other lines,
+// whose every word the first page's header prints at about its place: a line of the header
+// repeated atop the page, however its lines stand (a header whose cells stand at the middle of
+// their row interleaves their lines over as many lines as its tallest cell has, and more).
+bool LetturaTabellare::intestazione_ripetuta(std::string_view line) {
+    if (!in_testa_ || !iniziata_ || pagina_ <= pagina_testata_ || testata_.size() < 2) return false;
+    if (parole_testata_.empty())
+        for (const std::string& riga : testata())
+            for (const ParolaStampata& p : parole_stampate(riga))
+                parole_testata_.emplace_back(p.da, std::string(p.testo));
+    const std::vector<ParolaStampata> parole = parole_stampate(line);
+    return !parole.empty() && std::ranges::all_of(parole, [&](const ParolaStampata& p) {
+        return std::ranges::any_of(parole_testata_, [&](const auto& h) {
+            const std::size_t scarto = scarto_di_pagina(h.first);
+            return h.second == p.testo && p.da + scarto >= h.first && p.da <= h.first + scarto;
+        });
+    });
+}
+
 // A line right under a row whose code fills its cell, that starts where the code starts with a
 // word of a code's characters and a digit (or of capitals alone on the line), shorter than the
 // cell, alone or past a gap before the row's text at its column: the rest of the code, which the
@@ -1869,17 +1954,24 @@ void LetturaTabellare::riga(std::string_view line) {
         in_pagina_ = 0;
         fondo_sopra_.reset();
         sotto_testata_ = false;
+        in_testa_ = true;
         if (aperto_) aperto_->pagina_nuova = true;
+        if (!iniziata_) testata_.clear();
         return;
     }
     const std::string_view t = trim_white_space(line);
     if (t.empty()) {
         // A header's lines stand together: a blank line parts it from the heads above.
         if (righe_.empty() && !aperto_) sopra_.clear();
+        if (!iniziata_) testata_.clear();
         return;
     }
     const std::size_t posto = in_pagina_++;
     riga_intera_ = line;
+    if (!iniziata_) {
+        testata_.emplace_back(line);
+        pagina_testata_ = pagina_;
+    }
     salto_.reset();
     if (posti_ && numero_ <= posti_->size()) {
         const std::optional<PostoRiga>& p = (*posti_)[numero_ - 1];
@@ -1897,11 +1989,12 @@ void LetturaTabellare::riga(std::string_view line) {
         !margini_.numero_di_pagina(pagina_, t);
     if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
         margini_.ripetuta(pagina_, posto, t, sotto_testata_) ||
-        piede_con_pagina(pagina_, posto, t)) {
+        piede_con_pagina(pagina_, posto, t) || intestazione_ripetuta(line)) {
         sotto_testata_ = (posto == 0 || sotto_testata_) && posto + 1 < kRigheTesta;
         return;
     }
     sotto_testata_ = false;
+    in_testa_ = false;
     // The first line of a code wrapped inside its cell opens its row with the code whole.
     if (const auto giunto = giunti_.find(numero_ - 1);
         giunto != giunti_.end() && in_colonna(colonna)) {
@@ -2252,6 +2345,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     // Every composed text held against the codes, apart from the rules that composed it, as a
     // sheet's are: its signs go with the reading's own.
     ControlloComposizione controllo;
+    controllo.intestazione(celle_in_righe(lettura.testata()));
     std::vector<VoceImportata> out;
     const auto uscita = [&](VoceComposta&& v) {
         controllo.voce(

@@ -777,6 +777,8 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
         std::vector<Riga> righe;
         std::vector<Voce> voci;
         Json segnali;  // [{"chiave","conteggio","esempi"}]
+        // The table's header as a printed list's reader gives it: each cell's lines.
+        std::vector<std::vector<std::string>> intestazione{};
     };
     // An article's text row over its variants, then single items.
     const std::vector<Riga> singole = {
@@ -794,6 +796,14 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
         {3, "A01007b", true, "diametro 80 mm"},
         {4, "A01008", true, "Pozzetti di protezione"},
     };
+    // A header of six cells, over one to three lines each.
+    const std::vector<std::vector<std::string>> intestazione_al_centro = {
+        {"Codice", "voce"},
+        {"Descrizione"},
+        {"U.M."},
+        {"Oneri", "della", "sicurezza", "(€)"},
+        {"Prezzo", "unitario", "(€)"},
+        {"%", "incidenza", "mano", "d'opera"}};
     // Coded chapter rows, then articles' texts without a code above their items.
     const std::vector<Riga> capitoli = {
         {0, "1", false, "OPERE EDILI"},
@@ -1060,6 +1070,37 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
          righe_tagliate,
          {{0, "12.01", "", {{1, R::coda}}}, {2, "12.02", "", {}}, {3, "12.03", "", {}}},
          Json::array()},
+        // A header's cells stand at the middle of their row: its lines interleave, one line of
+        // each cell side by side ("(€)" of two cells, "d'opera").
+        {"a header's line repeated atop a page kept at a text's end, its start, or inside it",
+         {{0, "01.A07.003", true, "Tubo zincato filettato, posti in opera (€) d'opera"},
+          {1, "01.A08.001", true, "unitario mano Pannello isolante in lana di roccia"},
+          {2, "01.A08.002", true, "Rete elettrosaldata U.M. sicurezza unitario mano per solai."},
+          {3, "", false, "Oneri incidenza"},
+          {4, "01.A08.003", true, "di diametro 20 mm"},
+          {5, "01.A08.004", true, "Chiusino in ghisa sferoidale classe D400"}},
+         {{0, "01.A07.003", "", {}},
+          {1, "01.A08.001", "", {}},
+          {2, "01.A08.002", "", {}},
+          {4, "01.A08.003", "", {{3, R::testa}}},
+          {5, "01.A08.004", "", {}}},
+         {{{"chiave", "intestazioneNelTesto"},
+           {"conteggio", 4},
+           {"esempi", {"01.A07.003", "01.A08.001", "01.A08.002", "01.A08.003"}}}},
+         intestazione_al_centro},
+        // Its words as a text has them: two lines of one cell side by side, a cell's line alone,
+        // two cells' lines inside a text, the cells right to left.
+        {"a header's words in texts of their own",
+         {{0, "01.A09.001", true, "Costo della mano d'opera"},
+          {1, "01.A09.002", true, "Oneri della sicurezza (€) compresi"},
+          {2, "01.A09.003", true, "Lastra a prezzo unitario (€) di sicurezza e della rete"},
+          {3, "01.A09.004", true, "Fornitura (€) Oneri"}},
+         {{0, "01.A09.001", "", {}},
+          {1, "01.A09.002", "", {}},
+          {2, "01.A09.003", "", {}},
+          {3, "01.A09.004", "", {}}},
+         Json::array(),
+         intestazione_al_centro},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -1080,7 +1121,7 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
                             true, inizio});
         }
         Json trovati = Json::array();
-        for (const SegnaleImport& s : controlla_composizione(righe, voci))
+        for (const SegnaleImport& s : controlla_composizione(righe, voci, c.intestazione))
             trovati.push_back(
                 {{"chiave", s.chiave}, {"conteggio", s.conteggio}, {"esempi", s.esempi}});
         EXPECT_EQ(trovati, c.segnali);

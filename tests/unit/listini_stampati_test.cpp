@@ -26,8 +26,9 @@ const std::string kCartellaStampati =
 // The warnings of codes not read and of texts composed wrong: none of them may name a list
 // printed as written.
 constexpr const char* kTestiSbagliati[] = {
-    "codiciNonLetti",      "testoAltroGruppo", "intestazioneInCoda", "capitoloArticolo",
-    "continuazioneTitolo", "titoloInTesta",    "pdfAnnuncioInCoda",  "rigaScartata"};
+    "codiciNonLetti",    "testoAltroGruppo",    "intestazioneInCoda",
+    "capitoloArticolo",  "continuazioneTitolo", "titoloInTesta",
+    "pdfAnnuncioInCoda", "rigaScartata",        "intestazioneNelTesto"};
 
 std::vector<std::string> righe_di_testo(const std::string& testo) {
     std::vector<std::string> out;
@@ -76,10 +77,15 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // print of the safety column left of the price's under a header over three lines one blank apart
 // ("Unità di cui     Prezzo Incidenza"), the first item's long text right under it, a page's
 // units a few columns off the others', and a page of them under a header whose cells stand at the
-// middle of their row (its lines half a line apart); an item's last words ("“L”.", "UNI EN
+// middle of their row (its lines half a line apart), and two pages of them with that header
+// repeated atop the second over seven lines; an item's last words ("“L”.", "UNI EN
 // 1401.") on a row of their own under a text that stops mid-sentence, at a page's top under the
-// running head and the header or inside a page, and a title in capitals at another page's top:
-// every item as written, its price from the price's column.
+// running head and the header or inside a page, and a title in capitals at another page's top;
+// coded chapters each after a forced page break, one of three items alone on its page, a unit of
+// one letter one blank after a text that fills its first line ("… raccordi e m"), a few
+// characters left of the units printed past a gap; units of two joined wrapped inside their
+// narrow cell ("mqx" over "2mm", "mqx2" over "mm"): every item as written, its price from the
+// price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     for (const char* nome : {"verticale",
                              "orizzontale",
@@ -96,7 +102,11 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
                              "codici_spezzati_libreoffice",
                              "sicurezza_prima_browser",
                              "intestazione_al_centro_browser",
+                             "intestazione_al_centro_pagine",
                              "fine_in_capo",
+                             "salto_pagina",
+                             "unita_a_capo",
+                             "unita_a_capo_larga",
                              "codici_spezzati_stretti",
                              "codici_spezzati_pagine",
                              "codici_sporgenti",
