@@ -524,7 +524,8 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
         if (m && m->groups[1]) {
             unita = *m->group(b.righe.back(), 2);
         } else if (m && b.unita_accostata && m->groups[0]) {
-            const std::string_view testo = b.righe.back().substr(0, m->groups[0]->second);
+            const std::string_view testo =
+                std::string_view(b.righe.back()).substr(0, m->groups[0]->second);
             unita = testo.substr(testo.find_last_of(" \t") + 1);
         }
         if (unita.find_first_of("x/") != std::string_view::npos && !resto.empty() &&
