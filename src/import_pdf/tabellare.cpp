@@ -57,6 +57,18 @@ struct Blocco {
     // The unit's end, printed on the line under the price's where its narrow cell wrapped it
     // ("mqx2m" over "m").
     std::string seguito_unita;
+    // A line above any price that ends in a unit where the list prints its units: the unit's row
+    // is the code's, the price on a row below it (its text cell empty, or the text going on
+    // beside it), in this block or in one of its own where the list spaces its rows apart. The
+    // line, where its text ends before the unit, and whether the unit stands one blank after it
+    // (a text that fills its cell) rather than past a gap.
+    std::optional<std::size_t> riga_unita;
+    std::size_t fine_testo_unita = 0;
+    bool unita_attaccata = false;
+    // That unit is the row's though a line below gives its price: the price's line prints none.
+    bool unita_sopra = false;
+    // Whether the row's unit is the one on `riga_unita`: its price's line prints none.
+    bool unita_in_capo() const { return riga_unita && fine_prezzo && unita_sopra; }
     bool capitolo = false;  // a chapter's number before its title
     // Its code fills its cell (its text one blank after it) and every line below it so far
     // began with the rest of a code wrapped inside the cell.
@@ -87,6 +99,13 @@ struct RigaPdf {
     // one the list gives as the labour.
     std::vector<FiguraMdo> figure;
     FiguraMdo mdo;
+    // A row without a price whose line ends in a unit in the units' column
+    // (`Blocco::riga_unita`): the unit, its text without it, and that line where the unit stands
+    // one blank after the text. Its own where the row below, without a code, gives a price and
+    // no unit (`unita_dalla_riga_sopra`).
+    std::optional<std::string> unita_in_capo;
+    std::string senza_unita;
+    std::string riga_unita;
 };
 
 struct Modelli {
@@ -430,21 +449,56 @@ RigaPdf riga_del_blocco(const Modelli& re, Blocco&& b, bool prezzi_in_colonna) {
     if (b.incollata_da)
         for (std::size_t i = *b.incollata_da; i < b.righe.size(); ++i)
             accoda_parole(out.incollato, b.righe[i]);
-    for (std::size_t i = 0; i < b.righe.size(); ++i) {
-        std::string_view parte = b.righe[i];
-        if (dove && i == *dove) parte = parte.substr(0, taglio);
-        // A line that ends in a hyphen glued to its word was wrapped at it ("125-" above
-        // "200 mm"): the next line goes on with no blank between.
-        const std::string& d = r.descrizione;
-        if (d.size() >= 2 && d.back() == '-' && alfanumerico(d[d.size() - 2])) {
-            std::string resto;
-            accoda_parole(resto, parte);
-            r.descrizione += resto;
-        } else {
-            accoda_parole(r.descrizione, parte);
+    // The text, the unit on the line above the price's cut from it or not.
+    const auto componi = [&](bool senza_unita) {
+        std::string d;
+        for (std::size_t i = 0; i < b.righe.size(); ++i) {
+            std::string_view parte = b.righe[i];
+            if (dove && i == *dove) parte = parte.substr(0, taglio);
+            if (senza_unita && i == *b.riga_unita) parte = parte.substr(0, b.fine_testo_unita);
+            // A line that ends in a hyphen glued to its word was wrapped at it ("125-" above
+            // "200 mm"): the next line goes on with no blank between.
+            if (d.size() >= 2 && d.back() == '-' && alfanumerico(d[d.size() - 2])) {
+                std::string resto;
+                accoda_parole(resto, parte);
+                d += resto;
+            } else {
+                accoda_parole(d, parte);
+            }
         }
+        return d;
+    };
+    const auto unita_sopra = [&] {
+        return std::string(
+            trim_white_space(std::string_view(b.righe[*b.riga_unita]).substr(b.fine_testo_unita)));
+    };
+    r.descrizione = componi(b.unita_in_capo());
+    if (b.unita_in_capo()) {
+        r.um = unita_sopra();
+    } else if (b.riga_unita && !b.riga_prezzo) {
+        // No price in the row: the row below may give it, as a sheet's row without a code.
+        out.unita_in_capo = unita_sopra();
+        out.senza_unita = componi(true);
+        if (b.unita_attaccata) out.riga_unita = b.righe[*b.riga_unita];
     }
     return out;
+}
+
+// A row whose unit stands on its code's line and whose price the list prints on a row below it
+// without a code, alone or beside its text's next words (the sheet's cells set at the top of their
+// rows): the unit is the row's, as a sheet's reading takes it, and leaves its text. One read from
+// a text's end (one blank after it) is counted in `dal_testo`.
+void unita_dalla_riga_sopra(std::vector<RigaPdf>& righe, CodiciNonLetti& dal_testo) {
+    for (std::size_t i = 0; i + 1 < righe.size(); ++i) {
+        RigaPdf& x = righe[i];
+        const RigaLetta& sotto = righe[i + 1].r;
+        if (!x.unita_in_capo || !x.r.codice || x.r.um || sotto.codice || !ha_prezzo(sotto) ||
+            sotto.um)
+            continue;
+        x.r.um = std::move(*x.unita_in_capo);
+        x.r.descrizione = std::move(x.senza_unita);
+        if (!x.riga_unita.empty()) dal_testo.conta(x.riga_unita);
+    }
 }
 
 // Whether a word is a unit as lists write them, in a list that prints its units in a column:
@@ -474,18 +528,37 @@ std::size_t scarto_di_pagina(std::size_t colonna) {
     return 2 + colonna / 25;
 }
 
+// Whether a word starting at `dove` on its printed line stands in the units' column, the list's
+// or the page's, or among the columns most units start at (`fascia`, where given). A line that
+// fills its cell sets the unit after it at its page's grid: a few characters left of where the
+// units past a gap stand, never right of it.
+bool in_colonna_unita(std::size_t dove,
+                      const std::array<std::optional<std::size_t>, 2>& colonne_unita,
+                      std::optional<std::pair<std::size_t, std::size_t>> fascia = std::nullopt) {
+    if (fascia && dove + scarto_di_pagina(fascia->first) >= fascia->first &&
+        dove <= fascia->second + 1)
+        return true;
+    return std::ranges::any_of(colonne_unita, [&](std::optional<std::size_t> c) {
+        return c && dove + scarto_di_pagina(*c) >= *c && dove <= *c + 1;
+    });
+}
+
 // A line of a block's text, starting at `colonna` on the printed line: the block's price line
 // moves to it when it ends in a price past a gap further right than the one held, or when the
 // block held none past a gap. `colonne_unita`: where the list prints its units, over the list
-// and on the line's page.
+// and on the line's page; `fascia_unita`: the columns most of them start at, where a line
+// without a price may print its row's unit (a print whose every line sets its characters at a
+// grid of its own spreads its units over a few columns).
 void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t colonna,
                    const std::unordered_set<std::string>& unita,
-                   const std::array<std::optional<std::size_t>, 2>& colonne_unita) {
+                   const std::array<std::optional<std::size_t>, 2>& colonne_unita,
+                   std::optional<std::pair<std::size_t, std::size_t>> fascia_unita) {
     if (const auto fine = fine_prezzo_coda(re, t, colonna)) {
         if (!b.fine_prezzo || *fine > *b.fine_prezzo) {
             b.riga_prezzo = b.righe.size();
             b.fine_prezzo = fine;
             b.unita_accostata = false;
+            b.unita_dal_testo = false;
             const auto m = regex_search(re.coda, t);
             if (!m->groups[1] && m->groups[0]) {
                 // Its text's last word, or its only one: the unit printed on a line of its own
@@ -495,20 +568,18 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
                 const std::string_view ultima =
                     blank == std::string_view::npos ? testo : testo.substr(blank + 1);
                 // A unit of one letter only where the list prints its units ("m" one blank
-                // after a full line, in the units' column, the list's or the page's). The line
-                // that fills its cell sets the unit at its page's grid: a few characters left of
-                // where the units past a gap stand, never right of it.
+                // after a full line, in the units' column, the list's or the page's).
                 const std::size_t dove = colonna + caratteri(testo.substr(0, blank + 1));
-                const bool in_colonna_unita =
-                    blank != std::string_view::npos &&
-                    std::ranges::any_of(colonne_unita, [&](std::optional<std::size_t> c) {
-                        return c && dove + scarto_di_pagina(*c) >= *c && dove <= *c + 1;
-                    });
+                const bool in_colonna =
+                    blank != std::string_view::npos && in_colonna_unita(dove, colonne_unita);
                 b.unita_accostata = unita.contains(std::string(ultima)) ||
                                     (!unita.empty() && forma_di_unita(ultima)) ||
-                                    (in_colonna_unita && unita_nota(ultima));
+                                    (in_colonna && unita_nota(ultima));
                 b.unita_dal_testo = b.unita_accostata && blank != std::string_view::npos;
             }
+            // A unit printed above, on the code's row, is the row's where the price's line
+            // prints none.
+            b.unita_sopra = b.riga_unita && !m->groups[1] && !b.unita_accostata;
         }
     } else if (!b.riga_prezzo && regex_search(re.unita_prezzo, t)) {
         b.riga_prezzo = b.righe.size();
@@ -535,6 +606,24 @@ void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t
             forma_di_unita(std::string(unita) + std::string(resto))) {
             b.seguito_unita = std::string(resto);
             t = trim_white_space(t.substr(0, blank));
+        }
+    }
+    if (!b.riga_prezzo && !b.riga_unita) {
+        // A unit ending a line that holds no price, in the units' column: one blank after a
+        // text that fills its cell, or past a gap.
+        const std::size_t blank = t.find_last_of(" \t");
+        const std::string_view ultima =
+            blank == std::string_view::npos ? std::string_view() : t.substr(blank + 1);
+        const std::string_view prima = blank == std::string_view::npos
+                                           ? std::string_view()
+                                           : trim_white_space(t.substr(0, blank));
+        if (!prima.empty() &&
+            (unita.contains(std::string(ultima)) || forma_di_unita(ultima) || unita_nota(ultima)) &&
+            in_colonna_unita(colonna + caratteri(t.substr(0, blank + 1)), colonne_unita,
+                             fascia_unita)) {
+            b.riga_unita = b.righe.size();
+            b.fine_testo_unita = prima.size();
+            b.unita_attaccata = blank == prima.size();
         }
     }
     b.larghezza_ultima = caratteri(testo_della_riga(re, t));
@@ -1050,6 +1139,8 @@ std::unordered_set<std::string> unita_della_lista(const Modelli& re, std::string
 struct ColonnaUnita {
     std::optional<std::size_t> lista;
     std::vector<std::optional<std::size_t>> pagine;
+    // The columns nine in ten of them start at, from the twentieth to the last twentieth.
+    std::optional<std::pair<std::size_t, std::size_t>> fascia;
     // The list's column and the page's, where a unit may stand.
     std::array<std::optional<std::size_t>, 2> in_pagina(std::size_t pagina) const {
         return {lista, pagina < pagine.size() ? pagine[pagina] : std::nullopt};
@@ -1066,6 +1157,7 @@ ColonnaUnita colonna_delle_unita(const Modelli& re, std::string_view text) {
     ColonnaUnita out;
     std::unordered_map<std::size_t, std::size_t> conte, in_pagina;
     std::size_t righe = 0, righe_pagina = 0;
+    std::vector<std::size_t> tutte;
     per_ogni_riga(text, [&](std::string_view line) {
         if (line == "\f") {
             out.pagine.push_back(piu_frequente(in_pagina, righe_pagina));
@@ -1078,11 +1170,16 @@ ColonnaUnita colonna_delle_unita(const Modelli& re, std::string_view text) {
         const std::size_t colonna = caratteri(line.substr(0, m->groups[1]->first));
         ++conte[colonna];
         ++in_pagina[colonna];
+        tutte.push_back(colonna);
         ++righe;
         ++righe_pagina;
     });
     out.pagine.push_back(piu_frequente(in_pagina, righe_pagina));
     out.lista = piu_frequente(conte, righe);
+    if (tutte.size() >= kUnitaInColonna) {
+        std::ranges::sort(tutte);
+        out.fascia = {tutte[tutte.size() / 20], tutte[tutte.size() - 1 - tutte.size() / 20]};
+    }
     // A page's own only where the list has a column of its units at all.
     if (!out.lista) out.pagine.clear();
     return out;
@@ -1383,7 +1480,10 @@ class LetturaTabellare {
 void LetturaTabellare::chiudi() {
     if (!aperto_) return;
     piede_.riga(*aperto_);
-    if (aperto_->unita_dal_testo) unita_dal_testo.conta(aperto_->righe[*aperto_->riga_prezzo]);
+    // A unit one blank after a text is read from the text's end: the user checks it.
+    if (aperto_->unita_in_capo() ? aperto_->unita_attaccata : aperto_->unita_dal_testo)
+        unita_dal_testo.conta(aperto_->righe[*(aperto_->unita_in_capo() ? aperto_->riga_unita
+                                                                        : aperto_->riga_prezzo)]);
     righe_.push_back(riga_del_blocco(re_, std::move(*aperto_), prezzi_in_colonna_));
     aperto_.reset();
 }
@@ -1426,7 +1526,7 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
         testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
               : std::string_view();
     aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_,
-                  colonna_unita_.in_pagina(pagina_));
+                  colonna_unita_.in_pagina(pagina_), colonna_unita_.fascia);
     aperto_ = std::move(b);
     iniziata_ = true;
     // The first row with a price tells where the header's words stand over its figures.
@@ -1444,7 +1544,8 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     b.colonna_riga = codici;
     b.colonna_testo = colonna;
     b.numero = numero;
-    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_));
+    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_),
+                  colonna_unita_.fascia);
     aperto_ = std::move(b);
     iniziata_ = true;
 }
@@ -1454,7 +1555,8 @@ void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     // The line above went on here: the printer wrapped it at the column's edge.
     if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
         larghezza_.piena(b.larghezza_ultima);
-    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_));
+    aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_),
+                  colonna_unita_.fascia);
 }
 
 // The text of the open row's last line, when the row has more than one line (a label, any).
@@ -2318,6 +2420,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
         righe = leggi(*seconda);
     }
     LetturaTabellare& lettura = seconda ? *seconda : prima;
+    unita_dalla_riga_sopra(righe, lettura.unita_dal_testo);
     if (lettura.celle_centrate())
         return fail(AppError::other(
             "lettura PDF: elenco con le celle centrate in verticale (il codice e il prezzo a metà "

@@ -84,8 +84,10 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // coded chapters each after a forced page break, one of three items alone on its page, a unit of
 // one letter one blank after a text that fills its first line ("… raccordi e m"), a few
 // characters left of the units printed past a gap; units of two joined wrapped inside their
-// narrow cell ("mqx" over "2mm", "mqx2" over "mm"): every item as written, its price from the
-// price's column.
+// narrow cell ("mqx" over "2mm", "mqx2" over "mm"); a region's articles whose unit stands on the
+// code's row beside the text's first line, one blank after it or past a gap, and whose price
+// stands on a row below, alone or beside the text's next words: every item as written, its price
+// from the price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     for (const char* nome : {"verticale",
                              "orizzontale",
@@ -110,7 +112,8 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
                              "codici_spezzati_stretti",
                              "codici_spezzati_pagine",
                              "codici_sporgenti",
-                             "codici_sporgenti_sopra"}) {
+                             "codici_sporgenti_sopra",
+                             "prezzo_sotto"}) {
         SCOPED_TRACE(nome);
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
