@@ -84,8 +84,10 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // coded chapters each after a forced page break, one of three items alone on its page, a unit of
 // one letter one blank after a text that fills its first line ("… raccordi e m"), a few
 // characters left of the units printed past a gap; units of two joined wrapped inside their
-// narrow cell ("mqx" over "2mm", "mqx2" over "mm"): every item as written, its price from the
-// price's column.
+// narrow cell ("mqx" over "2mm", "mqx2" over "mm"); the rows numbered without nesting printed
+// by a browser, a page to each round of chapters, so that a label and the items under it stand
+// at the same place from every page's foot, and a title opens a page under the repeated header:
+// every item as written, its price from the price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     for (const char* nome : {"verticale",
                              "orizzontale",
@@ -96,6 +98,7 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
                              "puntati",
                              "etichette",
                              "sequenziali",
+                             "sequenziali_browser",
                              "grande",
                              "codici_spezzati",
                              "codici_spezzati_orizzontale",
