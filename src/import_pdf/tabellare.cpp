@@ -1596,9 +1596,12 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
         b.colonna_riga = s.colonna > rientro ? s.colonna - rientro : 0;
     }
     incollate_ += a_se;
-    // A page's first lines under an item among codes that nest: the page hides the room above
-    // them, so they may be a row of their own as well as the item's end; the check is told.
-    const bool capo_tra_codici = s.capo_pagina && b.riga_prezzo && codici_annidati_qui();
+    // A page's first lines under an item among codes that nest, or that say nothing of nesting:
+    // the page hides the room above them, so they may be a row of their own as well as the
+    // item's end (a title kept there, "a 6 vie SCAVI E MOVIMENTI DI TERRA (2)"); the check is
+    // told.
+    const bool capo_tra_codici =
+        s.capo_pagina && b.riga_prezzo && (codici_annidati_qui() || codici_muti_);
     if ((a_se || capo_tra_codici) && !b.incollata_da) b.incollata_da = b.righe.size();
     accoda(s.testo, s.colonna);
     for (const auto& [testo, colonna] : s.seguito) accoda(testo, colonna);
