@@ -183,6 +183,7 @@ class Margini {
     // row (on every page of a shorter list).
     bool ripetuta(std::size_t pagina, std::size_t posto, std::string_view t,
                   bool sotto_testata) const {
+        if (tra_le_voci(pagina, posto)) return false;
         const bool tagliata = t.empty() || (t.front() >= 'a' && t.front() <= 'z') ||
                               t.find_first_of(" \t") == std::string_view::npos;
         if ((tagliata || sotto_le_prime(pagina, posto)) && !sotto_testata) return false;
@@ -208,6 +209,13 @@ class Margini {
         v.pagina = pagina;
     }
     void fine_pagina(std::size_t righe) { righe_.push_back(righe); }
+    // The line holds a price past a column gap: a row of the list, no running head nor foot.
+    void con_prezzo(std::size_t pagina, std::size_t posto) {
+        if (prezzi_.size() <= pagina) prezzi_.resize(pagina + 1);
+        auto& [primo, ultimo] = prezzi_[pagina];
+        if (!primo) primo = posto;
+        ultimo = posto;
+    }
     // The lone numbers among the first or the last lines of the pages that number them: each
     // runs on by one from the one on an earlier page, or to the one on a later page.
     void numera() {
@@ -237,6 +245,15 @@ class Margini {
     }
 
   private:
+    // Whether the line stands below a priced row of its page and above another: the page's heads
+    // stand above its rows and its feet below them, so a line between them is the list's own,
+    // though a list that repeats its rows from page to page prints it at the same place ("a 4
+    // vie" under a label three lines from the foot of each page).
+    bool tra_le_voci(std::size_t pagina, std::size_t posto) const {
+        if (pagina >= prezzi_.size() || !prezzi_[pagina].first) return false;
+        const auto& [primo, ultimo] = prezzi_[pagina];
+        return *primo < posto && posto < ultimo;
+    }
     // Whether the line is past the first lines of its page, among those a header repeated atop
     // each page may fill, and not among its last ones.
     bool sotto_le_prime(std::size_t pagina, std::size_t posto) const {
@@ -274,11 +291,13 @@ class Margini {
     };
     std::unordered_map<std::string, Visto> volte_;
     std::vector<std::size_t> righe_;  // each page's lines that are not blank
+    // Each page's first and last line with a price past a column gap.
+    std::vector<std::pair<std::optional<std::size_t>, std::size_t>> prezzi_;
 };
 
 // Two passes over the text, holding only each page's count of lines and the lines of its
 // margins.
-Margini margini_delle_pagine(std::string_view text) {
+Margini margini_delle_pagine(const Modelli& re, std::string_view text) {
     Margini m;
     std::size_t righe = 0;
     per_ogni_riga(text, [&](std::string_view line) {
@@ -298,7 +317,9 @@ Margini margini_delle_pagine(std::string_view text) {
             return;
         }
         const std::string_view t = trim_white_space(line);
-        if (!t.empty()) m.conta(pagina, posto++, t);
+        if (t.empty()) return;
+        if (regex_search(re.coda, t)) m.con_prezzo(pagina, posto);
+        m.conta(pagina, posto++, t);
     });
     m.numera();
     return m;
@@ -1332,7 +1353,7 @@ class LetturaTabellare {
           interlinea_(interlinea_delle_celle(posti)),
           // The pages' running heads and feet: a line that stands at the same place among the
           // first or the last lines of two pages or more, compared word by word.
-          margini_(margini_delle_pagine(text)),
+          margini_(margini_delle_pagine(re, text)),
           rientrato_(testo_rientrato(re, text, giunti)),
           unita_(unita_della_lista(re, text)),
           colonna_unita_(colonna_delle_unita(re, text)),
@@ -1678,9 +1699,12 @@ void LetturaTabellare::risolvi_sospesa(std::optional<std::size_t> apre, std::str
         b.colonna_riga = s.colonna > rientro ? s.colonna - rientro : 0;
     }
     incollate_ += a_se;
-    // A page's first lines under an item among codes that nest: the page hides the room above
-    // them, so they may be a row of their own as well as the item's end; the check is told.
-    const bool capo_tra_codici = s.capo_pagina && b.riga_prezzo && codici_annidati_qui();
+    // A page's first lines under an item among codes that nest, or that say nothing of nesting:
+    // the page hides the room above them, so they may be a row of their own as well as the
+    // item's end (a title kept there, "a 6 vie SCAVI E MOVIMENTI DI TERRA (2)"); the check is
+    // told.
+    const bool capo_tra_codici =
+        s.capo_pagina && b.riga_prezzo && (codici_annidati_qui() || codici_muti_);
     if ((a_se || capo_tra_codici) && !b.incollata_da) b.incollata_da = b.righe.size();
     accoda(s.testo, s.colonna);
     for (const auto& [testo, colonna] : s.seguito) accoda(testo, colonna);
@@ -2221,8 +2245,14 @@ void LetturaTabellare::riga(std::string_view line) {
     // it stands is told by the code that follows it, if one does.
     if (b.pagina_nuova && !b.codice.empty() && !codice_in_testa(line)) {
         b.pagina_nuova = false;
-        sospesa_ = Sospesa{std::string(t),       colonna,          numero_, true,
-                           etichetta_dopo(b, t), riga_a_capo(b, t)};
+        // A title in capitals under an item with its price that ends no sentence midway names
+        // the part below, as it does inside a page: the page hides only the room above it.
+        const std::string_view sopra = testo_della_riga(re_, b.righe.back());
+        const bool titolo_dopo_voce =
+            titolo && b.riga_prezzo && !resta_aperto(sopra) && !finisce_a_meta_frase(sopra);
+        sospesa_ = Sospesa{
+            std::string(t),   colonna, numero_, true, titolo_dopo_voce || etichetta_dopo(b, t),
+            riga_a_capo(b, t)};
         return;
     }
     b.pagina_nuova = false;

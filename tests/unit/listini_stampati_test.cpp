@@ -86,8 +86,10 @@ std::vector<std::string> attese_stampate(const std::string& nome) {
 // characters left of the units printed past a gap; units of two joined wrapped inside their
 // narrow cell ("mqx" over "2mm", "mqx2" over "mm"); a region's articles whose unit stands on the
 // code's row beside the text's first line, one blank after it or past a gap, and whose price
-// stands on a row below, alone or beside the text's next words: every item as written, its price
-// from the price's column.
+// stands on a row below, alone or beside the text's next words; the rows numbered without
+// nesting printed by a browser, a page to each round of chapters, so that a label and the items
+// under it stand at the same place from every page's foot, and a title opens a page under the
+// repeated header: every item as written, its price from the price's column.
 TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     for (const char* nome : {"verticale",
                              "orizzontale",
@@ -98,6 +100,7 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
                              "puntati",
                              "etichette",
                              "sequenziali",
+                             "sequenziali_browser",
                              "grande",
                              "codici_spezzati",
                              "codici_spezzati_orizzontale",
