@@ -231,8 +231,10 @@ TEST(ListiniStampati, ALabelRepeatedAtopEveryPageIsNamed) {
     const std::vector<std::string> scritte = attese_stampate("etichetta_in_testa");
     ASSERT_EQ(lette.size(), scritte.size());
     // Each item stored other than written lost the label named, and kept its own price and unit.
+    std::size_t diverse = 0;
     for (std::size_t i = 0; i < lette.size(); ++i) {
         if (lette[i] == scritte[i]) continue;
+        ++diverse;
         EXPECT_TRUE(std::ranges::any_of(esempi,
                                         [&](const std::string& e) {
                                             return scritte[i].find(e) != std::string::npos &&
@@ -243,6 +245,8 @@ TEST(ListiniStampati, ALabelRepeatedAtopEveryPageIsNamed) {
         EXPECT_EQ(lette[i].substr(lette[i].find("|cad|")),
                   scritte[i].substr(scritte[i].find("|cad|")));
     }
+    // The fixture shows the fault: the label's items, none with it, on every page.
+    EXPECT_EQ(diverse, 9u);
 }
 
 // Codes that cannot wrap, run into the text's cell until their last glyph touches the text's
