@@ -126,6 +126,7 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     if (!r.codice) {
         x.esempio = cita(testo, kEsempioRiga);
         x.titolo = titolo_di_gruppo(testo);
+        x.maiuscole = x.titolo && scritto_in_maiuscole(testo);
         x.impronta = std::hash<std::string_view>{}(testo);
     }
     x.testo_proprio = voce_di_testo_proprio(testo);
@@ -311,7 +312,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         ultima_testa[i] = ultima;
     }
 
-    VociSegnale altro_gruppo, in_coda, come_articolo, continuazioni, titolo_in_testa;
+    VociSegnale altro_gruppo, in_coda, capitolo_sopra, come_articolo, continuazioni,
+        titolo_in_testa;
     // The rows going on with an item above that an item below opens with, and the items counted
     // for it: the item above lacks its end.
     std::vector<std::size_t> righe_continuate;
@@ -328,6 +330,9 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     // For a row the codes give no group: the article of the variants that took its text.
     std::unordered_map<std::size_t, std::string> articolo_testa;
     std::vector<std::pair<std::size_t, std::size_t>> voci_capitolo;  // item, row
+    // The titles in capitals glued at an item's end, each with that item: the items below them
+    // that keep its chapter lack the title as theirs.
+    std::vector<std::pair<std::size_t, std::size_t>> titoli_in_coda;  // row, item
     for (std::size_t k = 0; k < voci_.size(); ++k) {
         const Voce& v = voci_[k];
         bool altro = false, coda = false, continua = false, titolo = false;
@@ -341,6 +346,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
             if (it == per_ordine.end()) continue;
             const std::size_t i = it->second;
             if (!righe_[i].chiave.empty()) continue;
+            const bool coda_prima = coda;
             switch (f.ruolo) {
                 case RuoloFonte::testa: {
                     const std::string g = gruppo(i);
@@ -452,6 +458,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                     break;
                 }
             }
+            if (f.ruolo == RuoloFonte::coda && coda && !coda_prima && righe_[i].maiuscole)
+                titoli_in_coda.emplace_back(i, k);
         }
         const std::string esempio = v.codice.empty() ? std::string() : v.codice;
         if (altro) altro_gruppo.aggiungi(esempio);
@@ -478,6 +486,29 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                  ++j)
                 if (const auto it = voce_di_riga.find(righe_[j].ordine); it != voce_di_riga.end())
                     in_coda.aggiungi(voci_[it->second].codice);
+        // Below a title in capitals glued at an item's end, up to the next chapter (a title in
+        // capitals, a coded row without a price, an item of another chapter), the items that keep
+        // the chapter of the item above the title: stored with a chapter not theirs, each counted
+        // once however many titles above it were glued.
+        const auto capitolo_di = [&](std::size_t k) -> std::optional<std::string_view> {
+            if (!voci_[k].capitolo) return std::nullopt;
+            return trim_white_space(capitoli_[*voci_[k].capitolo]);
+        };
+        std::vector<bool> contate(voci_.size(), false);
+        std::ranges::sort(titoli_in_coda);
+        for (const auto& [i, sopra_titolo] : titoli_in_coda) {
+            const std::optional<std::string_view> vecchio = capitolo_di(sopra_titolo);
+            for (std::size_t j = i + 1; j < righe_.size(); ++j) {
+                const Riga& r = righe_[j];
+                if (!r.prezzata && (!r.chiave.empty() || r.maiuscole)) break;
+                const auto it = voce_di_riga.find(r.ordine);
+                if (it == voce_di_riga.end()) continue;
+                if (capitolo_di(it->second) != vecchio) break;
+                if (contate[it->second]) continue;
+                contate[it->second] = true;
+                capitolo_sopra.aggiungi(voci_[it->second].codice);
+            }
+        }
     }
     for (const std::size_t i : titoli_propri)
         for (const std::size_t k : voci_di_titolo[i])
@@ -552,6 +583,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     };
     segnale("testoAltroGruppo", altro_gruppo);
     segnale("intestazioneInCoda", in_coda);
+    segnale("capitoloSopraTitolo", capitolo_sopra);
     segnale("capitoloArticolo", come_articolo);
     segnale("continuazioneTitolo", continuazioni);
     segnale("titoloInTesta", titolo_in_testa);

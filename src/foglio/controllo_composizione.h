@@ -23,9 +23,12 @@
 // the codes nest by segments, with a row alone right above the next item of their group that
 // reads as a label and does not go on with theirs, in a group whose first item a row heads or
 // over an item that repeats the text of one of its group above it (a second series): a heading
-// glued at their end; (4) "capitoloArticolo" the items whose chapter
-// is an article's text: a row's text ending as a sentence that announces what follows (":", ",",
-// ";") or mid-sentence, or one over items of which half or more have texts starting
+// glued at their end; "capitoloSopraTitolo", below such a heading written as a title in
+// capitals (`scritto_in_maiuscole`), up to the next chapter (a title in capitals, a coded row
+// without a price, an item of another chapter), the items that keep the chapter of the item it
+// is glued to, where the title should have been theirs; (4) "capitoloArticolo" the items whose
+// chapter is an article's text: a row's text ending as a sentence that announces what follows
+// (":", ",", ";") or mid-sentence, or one over items of which half or more have texts starting
 // mid-sentence (`inizia_a_meta_frase`), lacking the start the row gave the chapter, unless the
 // row reads as a title (`sembra_titolo`: items lacking their article's text under a chapter are
 // "articoloSenzaTesto"); (5)
@@ -113,6 +116,7 @@ class ControlloComposizione {
         std::size_t caratteri = 0;
         std::string esempio;
         bool titolo = false;         // without a code, written as a title (`titolo_di_gruppo`)
+        bool maiuscole = false;      // such a title, in capitals (`scritto_in_maiuscole`)
         bool testo_proprio = false;  // a description of its own (`voce_di_testo_proprio`)
         std::size_t impronta = 0;    // without a code, its whole text's hash
         bool a_parte = false;        // `RigaStruttura::a_parte`

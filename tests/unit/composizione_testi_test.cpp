@@ -47,9 +47,9 @@ std::vector<std::string> salvate(Backend& b, const std::string& path, const Json
 }
 
 // The keys of the signs the composition check gives.
-const std::set<std::string> kChiaviComposizione = {"testoAltroGruppo", "intestazioneInCoda",
-                                                   "capitoloArticolo", "continuazioneTitolo",
-                                                   "titoloInTesta",    "rigaScartata"};
+const std::set<std::string> kChiaviComposizione = {
+    "testoAltroGruppo",    "intestazioneInCoda", "capitoloSopraTitolo", "capitoloArticolo",
+    "continuazioneTitolo", "titoloInTesta",      "rigaScartata"};
 
 Json segnali_composizione(const Json& analisi) {
     Json out = Json::array();
@@ -760,12 +760,13 @@ TEST(ComposizioneTesti, BinaryRichTextBoldWhereItsFirstWordsAre) {
 // items it concerns; and silent over the same rows composed right.
 TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
     using R = RuoloFonte;
-    // Rows: place, code (empty: none), priced, text.
+    // Rows: place, code (empty: none), priced, text, printed apart (a printed list's).
     struct Riga {
         std::size_t ordine;
         std::string codice;
         bool prezzata;
         std::string testo;
+        bool a_parte = false;
     };
     struct Voce {
         std::size_t ordine;
@@ -907,7 +908,81 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
         {3, "", false, ""},
         {4, "21.01.21", true, "Riprofilatura con malta cementizia."},
     };
+    // A printed list whose codes say nothing of nesting: chapters' titles in capitals printed
+    // apart between the items.
+    const std::vector<Riga> titoli_stampati = {
+        {0, "", false, "OPERE DA IDRAULICO", true},
+        {1, "A.100", true, "Rubinetto di arresto in ottone cromato"},
+        {2, "", false, "SCAVI E MOVIMENTI DI TERRA (2)", true},
+        {3, "A.101", true, "Scavo di sbancamento eseguito con mezzi meccanici"},
+        {4, "A.102", true, "Rinterro con materiale di risulta"},
+        {5, "A.103", true, "Scavo a sezione obbligata"},
+        {6, "", false, "OPERE MURARIE", true},
+        {7, "A.104", true, "Muratura in mattoni pieni e malta bastarda"},
+    };
+    const FonteTesto idraulico{0, R::capitolo}, scavi{2, R::capitolo}, murarie{6, R::capitolo};
+    // Items ending with words in capitals printed apart, that end their sentences (with a full
+    // stop or none).
+    const std::vector<Riga> parole_in_maiuscole = {
+        {0, "", false, "OPERE DA IDRAULICO", true},
+        {1, "A.101", true, "Protezione di solai, compresi profili perimetrali ad"},
+        {2, "", false, "\u201cL\u201d.", true},
+        {3, "A.102", true, "Tubo in PVC-U per fognature posato su letto di sabbia, conforme alla"},
+        {4, "", false, "UNI EN 1401.", true},
+        {5, "A.103", true, "Tubo in polietilene PE100 per condotte in pressione, conforme alla"},
+        {6, "", false, "UNI EN 12201", true},
+        {7, "A.104", true, "Pozzetto in calcestruzzo prefabbricato"},
+    };
     const std::vector<Caso> casi = {
+        {"a chapter's title glued at an item's end, the items below on the chapter above",
+         titoli_stampati,
+         {{1, "A.100", "OPERE DA IDRAULICO", {idraulico, {2, R::coda}}},
+          {3, "A.101", "OPERE DA IDRAULICO", {idraulico}},
+          {4, "A.102", "OPERE DA IDRAULICO", {idraulico}},
+          {5, "A.103", "OPERE DA IDRAULICO", {idraulico}},
+          {7, "A.104", "OPERE MURARIE", {murarie}}},
+         {{{"chiave", "intestazioneInCoda"}, {"conteggio", 1}, {"esempi", {"A.100"}}},
+          {{"chiave", "capitoloSopraTitolo"},
+           {"conteggio", 3},
+           {"esempi", {"A.101", "A.102", "A.103"}}}}},
+        // The items below each glued title counted once, up to the next.
+        {"two chapters' titles glued, the items below both on the first chapter",
+         titoli_stampati,
+         {{1, "A.100", "OPERE DA IDRAULICO", {idraulico, {2, R::coda}}},
+          {3, "A.101", "OPERE DA IDRAULICO", {idraulico}},
+          {4, "A.102", "OPERE DA IDRAULICO", {idraulico}},
+          {5, "A.103", "OPERE DA IDRAULICO", {idraulico, {6, R::coda}}},
+          {7, "A.104", "OPERE DA IDRAULICO", {idraulico}}},
+         {{{"chiave", "intestazioneInCoda"}, {"conteggio", 2}, {"esempi", {"A.100", "A.103"}}},
+          {{"chiave", "capitoloSopraTitolo"},
+           {"conteggio", 4},
+           {"esempi", {"A.101", "A.102", "A.103", "A.104"}}}}},
+        {"a chapter's title glued, the items below without a chapter",
+         titoli_stampati,
+         {{1, "A.100", "", {{2, R::coda}}},
+          {3, "A.101", "", {}},
+          {4, "A.102", "", {}},
+          {5, "A.103", "", {}},
+          {7, "A.104", "OPERE MURARIE", {murarie}}},
+         {{{"chiave", "intestazioneInCoda"}, {"conteggio", 1}, {"esempi", {"A.100"}}},
+          {{"chiave", "capitoloSopraTitolo"},
+           {"conteggio", 3},
+           {"esempi", {"A.101", "A.102", "A.103"}}}}},
+        {"chapters' titles printed apart, each the chapter of the items below it",
+         titoli_stampati,
+         {{1, "A.100", "OPERE DA IDRAULICO", {idraulico}},
+          {3, "A.101", "SCAVI E MOVIMENTI DI TERRA (2)", {scavi}},
+          {4, "A.102", "SCAVI E MOVIMENTI DI TERRA (2)", {scavi}},
+          {5, "A.103", "SCAVI E MOVIMENTI DI TERRA (2)", {scavi}},
+          {7, "A.104", "OPERE MURARIE", {murarie}}},
+         Json::array()},
+        {"words in capitals printed apart that end their items' sentences",
+         parole_in_maiuscole,
+         {{1, "A.101", "OPERE DA IDRAULICO", {idraulico, {2, R::coda}}},
+          {3, "A.102", "OPERE DA IDRAULICO", {idraulico, {4, R::coda}}},
+          {5, "A.103", "OPERE DA IDRAULICO", {idraulico, {6, R::coda}}},
+          {7, "A.104", "OPERE DA IDRAULICO", {idraulico}}},
+         Json::array()},
         {"a note set apart by a blank row read as the next item's heading",
          nota,
          {{1, "21.01.20", "", {}}, {4, "21.01.21", "", {{2, R::testa}}}},
@@ -1107,7 +1182,7 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
         std::vector<RigaStruttura> righe;
         for (const Riga& r : c.righe)
             righe.push_back({r.ordine, r.codice.empty() ? std::nullopt : std::optional(r.codice),
-                             r.prezzata, r.testo});
+                             r.prezzata, r.testo, r.a_parte});
         std::vector<VoceFonti> voci;
         for (const Voce& v : c.voci) {
             // Its text opens with a heading's when it took one, else with its own row's.

@@ -159,11 +159,13 @@ export const CHIAVI_SEGNALI = [
   'articoloSenzaTesto',
   'titoloInCoda',
   // Every composed text held against the codes: a text from another group, a heading glued at an
-  // item's end, an article's text as a chapter, a continuation read as a heading, a title glued
-  // before items with texts of their own, a row no item took under an item that lacks its end,
-  // a line of the table's header kept in a text.
+  // item's end and the items below it left on the chapter above it, an article's text as a
+  // chapter, a continuation read as a heading, a title glued before items with texts of their
+  // own, a row no item took under an item that lacks its end, a line of the table's header kept
+  // in a text.
   'testoAltroGruppo',
   'intestazioneInCoda',
+  'capitoloSopraTitolo',
   'capitoloArticolo',
   'continuazioneTitolo',
   'titoloInTesta',
