@@ -152,10 +152,12 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // "pdfAnnuncioInCoda" (items ending with a text of lines of their own that announces the rows
 // below, kept with them where no code tells otherwise), "pdfUnitaAssente" (items with a price and
 // no unit where most items print one), "pdfCodiciIncollati" (codes read apart from a text's first
-// word printed glued to them; the examples are their lines as printed), and the signs of the check
-// of every composed text against the codes (`ControlloComposizione`), as a sheet's reading gives
-// them, with each text held as a row of its own and kept with the item above held as that item's
-// end (`RigaStruttura::a_parte`).
+// word printed glued to them; the examples are their lines as printed), "pdfRipetutaNelleVoci"
+// (lines left out as repeated at their place on every page though they stand under the table's
+// header at the rows' texts' column, where a label of the items below stands), and the signs of
+// the check of every composed text against the codes (`ControlloComposizione`), as a sheet's
+// reading gives them, with each text held as a row of its own and kept with the item above held
+// as that item's end (`RigaStruttura::a_parte`).
 // `posti`, when given, holds where each line of `text` stands on its page
 // (`extract_pdf_text_posti`): where the steps from line to line (those of at least 0.7 of a
 // line's height: a header's cells set at the middle of their row interleave their lines) show a

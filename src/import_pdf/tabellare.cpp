@@ -739,6 +739,12 @@ bool ha_importo(std::string_view t) {
     return false;
 }
 
+// Whether a line is a table's header: three cells or more, one naming the price, and no amount.
+bool testata_della_pagina(std::string_view t) {
+    const std::vector<std::string_view> c = celle(t);
+    return c.size() >= 3 && !ha_importo(t) && std::ranges::any_of(c, intestazione_prezzo);
+}
+
 // A code wider than its column, wrapped inside its cell by the printer: the row's first line
 // holds the code's first piece and the row's text, the lines under it the code's other pieces
 // where the code starts ("NP-" over "001", "E16CA" over "M.001." over "001", "01.A01" over
@@ -1385,6 +1391,10 @@ class LetturaTabellare {
     // Items that end with a text of their own lines announcing the rows below (":"), which no
     // code tells to be those rows' heading.
     CodiciNonLetti annunci_in_coda;
+    // Lines left out as repeated at their place on every page that stand where the list's own
+    // labels do: under the table's header, at the rows' texts' column. A label atop each page's
+    // rows (or under its last) is printed so, and its items would take the label above.
+    CodiciNonLetti ripetute_nelle_voci;
     // Whether the list prints each code at the middle of its row's lines (cells centred
     // vertically): most rows whose last line ends no sentence end in a line cut mid-sentence
     // that the code's text below goes on.
@@ -1436,6 +1446,8 @@ class LetturaTabellare {
     bool intestazione_sopra_cifre(std::string_view line);
     bool piede_con_pagina(std::size_t pagina, std::size_t posto, std::string_view t) const;
     bool intestazione_ripetuta(std::string_view line);
+    bool parole_della_testata(std::string_view line);
+    bool etichetta_ripetuta(std::size_t colonna, std::string_view t);
     bool numero_in_testa(std::string_view line) const;
     bool seguito_del_codice(std::string_view line, std::size_t colonna, std::string_view t);
     std::optional<std::string> ultima_aperta() const;
@@ -1488,6 +1500,10 @@ class LetturaTabellare {
     // Every line of the page so far was left out as a running head or the table's header, however
     // many.
     bool in_testa_ = true;
+    // A line of the page named the table's columns, the price's among them: the lines below it
+    // are the table's.
+    bool testata_in_pagina_ = false;
+    std::unordered_set<std::string> etichette_ripetute_;  // those in `ripetute_nelle_voci`
     // The lines of the list's first row's page up to that row's first line, from the last blank
     // line above it (`testata`); and the header's words with their columns, once taken apart.
     std::vector<std::string> testata_;
@@ -2022,7 +2038,13 @@ bool LetturaTabellare::piede_con_pagina(std::size_t pagina, std::size_t posto,
 // repeated atop the page, however its lines stand (a header whose cells stand at the middle of
 // their row interleaves their lines over as many lines as its tallest cell has, and more).
 bool LetturaTabellare::intestazione_ripetuta(std::string_view line) {
-    if (!in_testa_ || !iniziata_ || pagina_ <= pagina_testata_ || testata_.size() < 2) return false;
+    if (!in_testa_ || pagina_ <= pagina_testata_) return false;
+    return parole_della_testata(line);
+}
+
+// Whether every word of the line is one the first page's header prints at about its place.
+bool LetturaTabellare::parole_della_testata(std::string_view line) {
+    if (!iniziata_ || testata_.size() < 2) return false;
     if (parole_testata_.empty())
         for (const std::string& riga : testata())
             for (const ParolaStampata& p : parole_stampate(riga))
@@ -2034,6 +2056,22 @@ bool LetturaTabellare::intestazione_ripetuta(std::string_view line) {
             return h.second == p.testo && p.da + scarto >= h.first && p.da <= h.first + scarto;
         });
     });
+}
+
+// Whether a line left out as repeated at its place on every page stands where the list's labels
+// do: below the table's header on its page, its first word at the column where the rows' texts
+// start, a capital or a figure first, and no line of the header itself. A running head stands
+// above the header, a running foot in the page's margin, centred or at the codes' column; a
+// header's wrapped lines ("Descrizione" over "dei lavori") start in lower case. A label atop the
+// first page's rows is taken among the header's lines there, and left out again atop the next
+// pages as the header repeated: it is counted so too.
+bool LetturaTabellare::etichetta_ripetuta(std::size_t colonna, std::string_view t) {
+    if (!testata_in_pagina_ || !colonna_testi_ || t.empty() ||
+        (t.front() >= 'a' && t.front() <= 'z'))
+        return false;
+    if (colonna + kScartoColonna < *colonna_testi_ || colonna > *colonna_testi_ + kScartoColonna)
+        return false;
+    return !testata_della_pagina(t);
 }
 
 // A line right under a row whose code fills its cell, that starts where the code starts with a
@@ -2082,6 +2120,7 @@ void LetturaTabellare::riga(std::string_view line) {
         fondo_sopra_.reset();
         sotto_testata_ = false;
         in_testa_ = true;
+        testata_in_pagina_ = false;
         if (aperto_) aperto_->pagina_nuova = true;
         if (!iniziata_) testata_.clear();
         return;
@@ -2114,12 +2153,24 @@ void LetturaTabellare::riga(std::string_view line) {
         !margini_.estrema(pagina_, posto) &&
         t.find_first_not_of("0123456789") == std::string_view::npos &&
         !margini_.numero_di_pagina(pagina_, t);
-    if ((riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t) ||
-        margini_.ripetuta(pagina_, posto, t, sotto_testata_) ||
-        piede_con_pagina(pagina_, posto, t) || intestazione_ripetuta(line)) {
+    const bool saltata =
+        (riga_da_saltare(line) && !numero_nel_testo) || regex_search(re_.pagina, t);
+    const bool ripetuta =
+        !saltata && (margini_.ripetuta(pagina_, posto, t, sotto_testata_) ||
+                     (!piede_con_pagina(pagina_, posto, t) && intestazione_ripetuta(line)));
+    if (saltata || ripetuta || piede_con_pagina(pagina_, posto, t)) {
+        // Counted on every page, each text once among the examples.
+        if (ripetuta && !piede_con_pagina(pagina_, posto, t) && etichetta_ripetuta(colonna, t)) {
+            if (etichette_ripetute_.insert(parole(t)).second)
+                ripetute_nelle_voci.conta(t);
+            else
+                ++ripetute_nelle_voci.conteggio;
+        }
+        if (testata_della_pagina(t)) testata_in_pagina_ = true;
         sotto_testata_ = (posto == 0 || sotto_testata_) && posto + 1 < kRigheTesta;
         return;
     }
+    if (testata_della_pagina(t)) testata_in_pagina_ = true;
     sotto_testata_ = false;
     in_testa_ = false;
     // The first line of a code wrapped inside its cell opens its row with the code whole.
@@ -2471,6 +2522,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
         aggiungi("pdfUnitaDalTesto", std::move(lettura.unita_dal_testo));
         aggiungi("pdfVarianti", std::move(lettura.varianti));
         aggiungi("pdfAnnuncioInCoda", std::move(lettura.annunci_in_coda));
+        aggiungi("pdfRipetutaNelleVoci", std::move(lettura.ripetute_nelle_voci));
     }
 
     const bool annidati = codici_annidati(righe);

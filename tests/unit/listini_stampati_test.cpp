@@ -26,9 +26,9 @@ const std::string kCartellaStampati =
 // The warnings of codes not read and of texts composed wrong: none of them may name a list
 // printed as written.
 constexpr const char* kTestiSbagliati[] = {
-    "codiciNonLetti",   "testoAltroGruppo",    "intestazioneInCoda", "capitoloSopraTitolo",
-    "capitoloArticolo", "continuazioneTitolo", "titoloInTesta",      "pdfAnnuncioInCoda",
-    "rigaScartata",     "intestazioneNelTesto"};
+    "codiciNonLetti",   "testoAltroGruppo",     "intestazioneInCoda",  "capitoloSopraTitolo",
+    "capitoloArticolo", "continuazioneTitolo",  "titoloInTesta",       "pdfAnnuncioInCoda",
+    "rigaScartata",     "intestazioneNelTesto", "pdfRipetutaNelleVoci"};
 
 std::vector<std::string> righe_di_testo(const std::string& testo) {
     std::vector<std::string> out;
@@ -203,6 +203,50 @@ TEST(ListiniStampati, TheCheckNamesWhatTheMidSentenceRuleMisreads) {
     // The rule misreads the list: the check is what tells.
     EXPECT_GT(diverse, 0u);
     EXPECT_GE(contati, diverse) << preview["segnali"].dump();
+}
+
+// A label printed at the same place atop every page's rows, right under the repeated header
+// ("Collettore di distribuzione in ottone" over "a 4 vie"), cannot be told from a running head by
+// its place: it is left out, and its items take the label above or none. The reading counts it
+// once a page, the label's text among the examples, so that every item stored other than written
+// is named; the running head above the header and the foot with the page's number are not.
+TEST(ListiniStampati, ALabelRepeatedAtopEveryPageIsNamed) {
+    Backend b;
+    const Json args = {{"path", kCartellaStampati + "etichetta_in_testa.pdf"},
+                       {"template", "tabellare"}};
+    const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+    std::size_t contati = 0;
+    std::vector<std::string> esempi;
+    for (const Json& s : preview["segnali"])
+        if (s["chiave"] == "pdfRipetutaNelleVoci") {
+            contati = s["conteggio"].get<std::size_t>();
+            for (const Json& e : s["esempi"]) esempi.push_back(e.get<std::string>());
+        }
+    EXPECT_EQ(contati, 3u) << preview["segnali"].dump();
+    EXPECT_EQ(esempi, std::vector<std::string>{"Collettore di distribuzione in ottone"});
+    Json commit = args;
+    commit["meta"] = {{"nome", "Etichetta in testa"}};
+    const Json stored = b.ok_json("import_pdf_commit", commit.dump());
+    const std::vector<std::string> lette = voci_stampate(b, stored["id"]);
+    const std::vector<std::string> scritte = attese_stampate("etichetta_in_testa");
+    ASSERT_EQ(lette.size(), scritte.size());
+    // Each item stored other than written lost the label named, and kept its own price and unit.
+    std::size_t diverse = 0;
+    for (std::size_t i = 0; i < lette.size(); ++i) {
+        if (lette[i] == scritte[i]) continue;
+        ++diverse;
+        EXPECT_TRUE(std::ranges::any_of(esempi,
+                                        [&](const std::string& e) {
+                                            return scritte[i].find(e) != std::string::npos &&
+                                                   lette[i].find(e) == std::string::npos;
+                                        }))
+            << lette[i] << "\n"
+            << scritte[i];
+        EXPECT_EQ(lette[i].substr(lette[i].find("|cad|")),
+                  scritte[i].substr(scritte[i].find("|cad|")));
+    }
+    // The fixture shows the fault: the label's items, none with it, on every page.
+    EXPECT_EQ(diverse, 9u);
 }
 
 // Codes that cannot wrap, run into the text's cell until their last glyph touches the text's

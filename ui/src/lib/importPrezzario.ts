@@ -188,6 +188,7 @@ export const CHIAVI_SEGNALI = [
   'pdfAnnuncioInCoda',
   'pdfUnitaAssente',
   'pdfCodiciIncollati',
+  'pdfRipetutaNelleVoci',
 ] as const;
 
 /** An invalid row of the analysis. */
