@@ -23,6 +23,7 @@
 // A run over its limit is reported as an error.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -485,10 +486,22 @@ void BM_RipristinoRigheSecondoLeColonne(benchmark::State& state) {
     const fs::path proprie = scrivi("proprie.tmelarchivio", bench::taglia(120'000, 1'200), true);
     const fs::path una = scrivi("una.tmelarchivio", bench::taglia(120'000, 1'200), false);
     const fs::path poche = scrivi("poche.tmelarchivio", bench::taglia(40'000, 400), true);
+    // A busy machine stretches one restore more than another: the two compared take the best
+    // time of three, and the most memory of them. At the suite's small size, where restores take
+    // hundredths of a second, the times are shown and not judged, as every target.
+    const auto migliore = [](const fs::path& file) {
+        Misura best = misura_archivio(file);
+        for (int i = 1; i < bench::taglia(3, 1) && best.esito == "ripristinata"; ++i) {
+            const Misura m = misura_archivio(file);
+            best.ripristino_s = std::min(best.ripristino_s, m.ripristino_s);
+            best.ripristino_mib = std::max(best.ripristino_mib, m.ripristino_mib);
+        }
+        return best;
+    };
     Misura m_proprie, m_una, m_poche;
     for (auto _ : state) {
-        m_proprie = misura_archivio(proprie);
-        m_una = misura_archivio(una);
+        m_proprie = migliore(proprie);
+        m_una = migliore(una);
         m_poche = misura_archivio(poche);
     }
     const auto limite = [](const Misura& m) { return 2.5 * m.file_mib + 64; };
@@ -515,7 +528,7 @@ void BM_RipristinoRigheSecondoLeColonne(benchmark::State& state) {
     if (m_proprie.ripristino_mib > limite(m_proprie) || m_una.ripristino_mib > limite(m_una) ||
         m_poche.ripristino_mib > limite(m_poche))
         state.SkipWithError("a restore over its memory bound");
-    else if (m_proprie.ripristino_s > 2 * m_una.ripristino_s)
+    else if (!bench::ridotto() && m_proprie.ripristino_s > 2 * m_una.ripristino_s)
         state.SkipWithError("rows with their own sets over twice the time of one set");
 }
 
