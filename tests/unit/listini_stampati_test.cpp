@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -47,6 +48,22 @@ std::vector<std::string> voci_stampate(Backend& b, const std::string& id) {
                      "WHERE prezzario_id='" +
                      id + "' ORDER BY rowid)")
             .value_or(""));
+}
+
+// The count and the examples the preview's signs among `chiavi` give, summed over them.
+struct Contati {
+    std::size_t conteggio = 0;
+    std::vector<std::string> esempi;
+};
+template <class Chiavi>
+Contati contati_nei_segnali(const Json& preview, const Chiavi& chiavi) {
+    Contati out;
+    for (const Json& s : preview["segnali"])
+        if (std::ranges::find(chiavi, s["chiave"].get<std::string>()) != std::end(chiavi)) {
+            out.conteggio += s["conteggio"].get<std::size_t>();
+            for (const Json& e : s["esempi"]) out.esempi.push_back(e.get<std::string>());
+        }
+    return out;
 }
 
 std::vector<std::string> attese_stampate(const std::string& nome) {
@@ -171,14 +188,7 @@ TEST(ListiniStampati, TheCheckNamesWhatTheMidSentenceRuleMisreads) {
     Backend b;
     const Json args = {{"path", kCartellaStampati + "sviste.pdf"}, {"template", "tabellare"}};
     const Json preview = b.ok_json("import_pdf_analyze", args.dump());
-    std::vector<std::string> nominati;
-    std::size_t contati = 0;
-    for (const Json& s : preview["segnali"])
-        if (std::ranges::find(kTestiSbagliati, s["chiave"].get<std::string>()) !=
-            std::end(kTestiSbagliati)) {
-            contati += s["conteggio"].get<std::size_t>();
-            for (const Json& e : s["esempi"]) nominati.push_back(e.get<std::string>());
-        }
+    const auto [contati, nominati] = contati_nei_segnali(preview, kTestiSbagliati);
     Json commit = args;
     commit["meta"] = {{"nome", "Sviste"}};
     const Json stored = b.ok_json("import_pdf_commit", commit.dump());
@@ -215,13 +225,8 @@ TEST(ListiniStampati, ALabelRepeatedAtopEveryPageIsNamed) {
     const Json args = {{"path", kCartellaStampati + "etichetta_in_testa.pdf"},
                        {"template", "tabellare"}};
     const Json preview = b.ok_json("import_pdf_analyze", args.dump());
-    std::size_t contati = 0;
-    std::vector<std::string> esempi;
-    for (const Json& s : preview["segnali"])
-        if (s["chiave"] == "pdfRipetutaNelleVoci") {
-            contati = s["conteggio"].get<std::size_t>();
-            for (const Json& e : s["esempi"]) esempi.push_back(e.get<std::string>());
-        }
+    const auto [contati, esempi] =
+        contati_nei_segnali(preview, std::array<std::string, 1>{"pdfRipetutaNelleVoci"});
     EXPECT_EQ(contati, 3u) << preview["segnali"].dump();
     EXPECT_EQ(esempi, std::vector<std::string>{"Collettore di distribuzione in ottone"});
     Json commit = args;
@@ -263,13 +268,8 @@ TEST(ListiniStampati, ACodeTouchingItsTextIsNamed) {
         Backend b;
         const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
         const Json preview = b.ok_json("import_pdf_analyze", args.dump());
-        std::size_t contati = 0;
-        std::vector<std::string> esempi;
-        for (const Json& s : preview["segnali"])
-            if (s["chiave"] == "pdfCodiciIncollati") {
-                contati = s["conteggio"].get<std::size_t>();
-                for (const Json& e : s["esempi"]) esempi.push_back(e.get<std::string>());
-            }
+        const auto [contati, esempi] =
+            contati_nei_segnali(preview, std::array<std::string, 1>{"pdfCodiciIncollati"});
         EXPECT_EQ(contati, incollati) << preview["segnali"].dump();
         Json commit = args;
         commit["meta"] = {{"nome", nome}};
