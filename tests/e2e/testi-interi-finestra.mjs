@@ -3,13 +3,14 @@
 // 1200 × 775 below the menu bar) and at 1280 × 800, in the five languages, no field, chooser or
 // cell holds a text wider than its box. The named views with what they must show first, then
 // every top view and every tab of a project with its sub-tabs; views opened with the real mouse.
-// The walk is long, so its parts run as files of their own, side by side: the named views at both
-// sizes, and every tab at each size.
+// Each view, once open, is measured at both sizes in turn, the window resized under it: the
+// interface lays itself out by its style alone. The walk is long, so its parts run as files of
+// their own, side by side: the named views, and every tab in some of the languages each.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { hasXvfb, startXvfb, waitFor } from './desktop-harness.mjs';
 import { apriFinestra } from './finestra.mjs';
-import { forme, formeGuaste, LINGUE, NOMI_LUNGHI, preparaProgetto, tagliati } from './misure.mjs';
+import { forme, formeGuaste, MISURE, NOMI_LUNGHI, preparaProgetto, tagliati } from './misure.mjs';
 
 /**
  * The room WebKitGTK's chooser keeps beside its text, within its padding, in px: 5 before the
@@ -52,10 +53,10 @@ export const OPZIONI = { skip: hasXvfb ? false : 'Xvfb or xdotool is not install
 
 /**
  * The walk's part, the body of a `describe` made in the test file itself (so that the runner
- * counts its time for that file): `viste` the named views, else every top view and tab; at the
- * sizes `misure`.
+ * counts its time for that file): `viste` the named views, else every top view and tab; in the
+ * languages `lingue`, each view at every size of MISURE.
  */
-export function testiInteriFinestra({ viste, misure }) {
+export function testiInteriFinestra({ viste, lingue }) {
   return () => {
     let x;
     let f;
@@ -65,7 +66,7 @@ export function testiInteriFinestra({ viste, misure }) {
 
     before(async () => {
       x = await startXvfb();
-      f = await apriFinestra(x.display, LINGUE[0]);
+      f = await apriFinestra(x.display, lingue[0]);
       await f.valuta(ascolta);
       ({ lib, lista } = await preparaProgetto(f.ipc));
     });
@@ -83,7 +84,25 @@ export function testiInteriFinestra({ viste, misure }) {
     }
 
     const misura = (radice) => f.valuta(tagliati, [radice, FRECCIA]);
-    const assestata = () => f.attendi('the view to settle', ferma);
+
+    /** Runs `leggi(dove)` at each size in turn, the view as it is; `dove` names size and place. */
+    const aOgniMisura = async (dove, leggi) => {
+      for (const [larghezza, altezza] of MISURE) {
+        await f.dimensiona(larghezza, altezza);
+        // Two frames drawn at the new size: the fields that grow with their text take their new
+        // height in the frame after their width changed.
+        await f.valuta(() => {
+          window.__fotogrammi = 0;
+          requestAnimationFrame(() => requestAnimationFrame(() => (window.__fotogrammi = 2)));
+          return true;
+        });
+        await f.attendi('two frames at the new size', () => window.__fotogrammi === 2);
+        await leggi(`${larghezza} px, ${dove}`);
+      }
+    };
+    // A view settles in a second or two; on a machine busy with other walks each reading of the
+    // page may take seconds itself, and three are needed.
+    const assestata = (vista) => f.attendi(`${vista} to settle`, ferma, null, 60_000);
 
     const aCasa = async () => {
       if (await f.valuta(() => !!document.querySelector('.briciola-link'))) await f.clic('.briciola-link');
@@ -142,21 +161,21 @@ export function testiInteriFinestra({ viste, misure }) {
 
     if (viste) test('the bill beside the search panel, the quote, the weekly list, the schedule and the project list', async () => {
       const guasti = [];
-      for (const [larghezza, altezza] of misure) {
-        await f.dimensiona(larghezza, altezza);
-        for (const lingua of LINGUE) {
-          await inLingua(lingua);
-          for (const [vista, apri, pronta] of VISTE) {
-            await apri();
-            await pronta();
-            const dove = `${larghezza} px, ${lingua}, ${vista}`;
+      for (const lingua of lingue) {
+        await inLingua(lingua);
+        for (const [vista, apri, pronta] of VISTE) {
+          await apri();
+          await pronta();
+          await aOgniMisura(`${lingua}, ${vista}`, async (dove) => {
             for (const t of await misura('.contenuto')) guasti.push(`${dove}: ${JSON.stringify(t)}`);
             guasti.push(...formeGuaste(dove, vista, await f.valuta(forme)));
-            if (vista === 'bill') {
-              // The chooser with a list chosen: its name whole too.
-              await f.scegli('.cerca-testa select[name=elencoRicerca]', lib.id);
-              for (const t of await misura('.cerca-testa')) guasti.push(`${dove}, list chosen: ${JSON.stringify(t)}`);
-            }
+          });
+          if (vista === 'bill') {
+            // The chooser with a list chosen: its name whole too.
+            await f.scegli('.cerca-testa select[name=elencoRicerca]', lib.id);
+            await aOgniMisura(`${lingua}, ${vista}, list chosen`, async (dove) => {
+              for (const t of await misura('.cerca-testa')) guasti.push(`${dove}: ${JSON.stringify(t)}`);
+            });
           }
         }
       }
@@ -167,30 +186,31 @@ export function testiInteriFinestra({ viste, misure }) {
 
     if (!viste) test('every top view, every tab of a project and its sub-tabs', async () => {
       const guasti = [];
-      for (const [larghezza, altezza] of misure) {
-        await f.dimensiona(larghezza, altezza);
-        for (const lingua of LINGUE) {
-          await inLingua(lingua);
-          await aCasa();
-          for (const vista of await f.valuta(() => [...document.querySelectorAll('.navbar [data-vista]')].map((b) => b.dataset.vista))) {
-            await f.vista(vista);
-            await assestata();
-            for (const t of await misura('.contenuto')) guasti.push(`${larghezza} px, ${lingua}, ${vista}: ${JSON.stringify(t)}`);
-          }
-          await aCasa();
-          await f.clic('.prj-nome');
-          await f.attendi('the project tabs', () => !!document.querySelector('.navbar [data-scheda]'));
-          for (const scheda of await f.valuta(() => [...document.querySelectorAll('.navbar [data-scheda]')].map((b) => b.dataset.scheda))) {
-            await apriScheda(scheda);
-            await assestata();
-            for (const t of await misura('.contenuto')) guasti.push(`${larghezza} px, ${lingua}, ${scheda}: ${JSON.stringify(t)}`);
-            // The tab's own sub-tabs, each in turn.
-            for (const sotto of await f.valuta(() => [...document.querySelectorAll('.contenuto [data-sotto]')].map((b) => b.dataset.sotto))) {
-              await f.clic(`.contenuto [data-sotto=${sotto}]`);
-              await f.attendi(`the sub-tab ${sotto}`, (s) => !!document.querySelector(`.contenuto [data-sotto=${s}][aria-selected=true]`), sotto);
-              await assestata();
-              for (const t of await misura('.contenuto')) guasti.push(`${larghezza} px, ${lingua}, ${scheda} › ${sotto}: ${JSON.stringify(t)}`);
-            }
+      const contenuto = (dove) =>
+        aOgniMisura(dove, async (d) => {
+          for (const t of await misura('.contenuto')) guasti.push(`${d}: ${JSON.stringify(t)}`);
+        });
+      for (const lingua of lingue) {
+        await inLingua(lingua);
+        await aCasa();
+        for (const vista of await f.valuta(() => [...document.querySelectorAll('.navbar [data-vista]')].map((b) => b.dataset.vista))) {
+          await f.vista(vista);
+          await assestata(`${lingua}, ${vista}`);
+          await contenuto(`${lingua}, ${vista}`);
+        }
+        await aCasa();
+        await f.clic('.prj-nome');
+        await f.attendi('the project tabs', () => !!document.querySelector('.navbar [data-scheda]'));
+        for (const scheda of await f.valuta(() => [...document.querySelectorAll('.navbar [data-scheda]')].map((b) => b.dataset.scheda))) {
+          await apriScheda(scheda);
+          await assestata(`${lingua}, ${scheda}`);
+          await contenuto(`${lingua}, ${scheda}`);
+          // The tab's own sub-tabs, each in turn.
+          for (const sotto of await f.valuta(() => [...document.querySelectorAll('.contenuto [data-sotto]')].map((b) => b.dataset.sotto))) {
+            await f.clic(`.contenuto [data-sotto=${sotto}]`);
+            await f.attendi(`the sub-tab ${sotto}`, (s) => !!document.querySelector(`.contenuto [data-sotto=${s}][aria-selected=true]`), sotto);
+            await assestata(`${lingua}, ${scheda} › ${sotto}`);
+            await contenuto(`${lingua}, ${scheda} › ${sotto}`);
           }
         }
       }

@@ -1,6 +1,8 @@
 // Nothing cut at the window's size: in Chromium against the real program, at 1200 × 800 and
 // 1280 × 800 and in the five languages switched through the interface's own setting, no field,
-// chooser or cell holds a text wider than its box. The bill beside the search panel, the quote,
+// chooser or cell holds a text wider than its box. Each view, once open, is measured at both sizes
+// in turn: the interface lays itself out by its style alone, so a size changed under an open view
+// shows what a window opened at that size would. The bill beside the search panel, the quote,
 // the weekly list with a worker's long texts typed in, the schedule in weeks and in months and
 // the project list first, with what they must show; then every top view and every tab of a
 // project; then the price revision with five months typed, the import wizard on its longest
@@ -52,6 +54,19 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
     await browser?.close();
     if (documenti) await rm(documenti, { recursive: true, force: true });
   });
+
+  /**
+   * Runs `misura(dove)` at each size in turn, the view as it is; `dove` names size and place. The
+   * page has drawn a frame at the new size first: its fields that grow with their text take their
+   * new height in the frame after their width changed.
+   */
+  const aOgniMisura = async (dove, misura) => {
+    for (const [larghezza, altezza] of MISURE) {
+      await page.setViewportSize({ width: larghezza, height: altezza });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      await misura(`${larghezza} px, ${dove}`);
+    }
+  };
 
   const inLingua = async (lingua) => {
     await page.selectOption('select[name=linguaInterfaccia]', lingua);
@@ -115,21 +130,21 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
 
   test('the bill beside the search panel, the quote, the weekly list, the schedule and the project list', async () => {
     const guasti = [];
-    for (const [larghezza, altezza] of MISURE) {
-      await page.setViewportSize({ width: larghezza, height: altezza });
-      for (const lingua of LINGUE) {
-        await inLingua(lingua);
-        for (const [vista, apri, pronta] of VISTE) {
-          await apri();
-          await pronta();
-          const dove = `${larghezza} px, ${lingua}, ${vista}`;
+    for (const lingua of LINGUE) {
+      await inLingua(lingua);
+      for (const [vista, apri, pronta] of VISTE) {
+        await apri();
+        await pronta();
+        await aOgniMisura(`${lingua}, ${vista}`, async (dove) => {
           for (const t of await page.evaluate(tagliati, '.contenuto')) guasti.push(`${dove}: ${JSON.stringify(t)}`);
           guasti.push(...formeGuaste(dove, vista, await page.evaluate(forme)));
-          if (vista === 'bill') {
-            // The chooser with a list chosen: its name whole too.
-            await page.selectOption('.cerca-testa select[name=elencoRicerca]', lib.id);
-            for (const t of await page.evaluate(tagliati, '.cerca-testa')) guasti.push(`${dove}, list chosen: ${JSON.stringify(t)}`);
-          }
+        });
+        if (vista === 'bill') {
+          // The chooser with a list chosen: its name whole too.
+          await page.selectOption('.cerca-testa select[name=elencoRicerca]', lib.id);
+          await aOgniMisura(`${lingua}, ${vista}, list chosen`, async (dove) => {
+            for (const t of await page.evaluate(tagliati, '.cerca-testa')) guasti.push(`${dove}: ${JSON.stringify(t)}`);
+          });
         }
       }
     }
@@ -158,31 +173,31 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
 
   test('every top view, every tab of a project and its sub-tabs', async () => {
     const guasti = [];
-    for (const [larghezza, altezza] of MISURE) {
-      await page.setViewportSize({ width: larghezza, height: altezza });
-      for (const lingua of LINGUE) {
-        await inLingua(lingua);
-        await aCasa();
-        for (const vista of await page.locator('.navbar [data-vista]').evaluateAll((b) => b.map((x) => x.dataset.vista))) {
-          await page.locator(`.navbar [data-vista=${vista}]`).click();
+    const misura = (dove) =>
+      aOgniMisura(dove, async (d) => {
+        for (const t of await page.evaluate(tagliati, '.contenuto')) guasti.push(`${d}: ${JSON.stringify(t)}`);
+      });
+    for (const lingua of LINGUE) {
+      await inLingua(lingua);
+      await aCasa();
+      for (const vista of await page.locator('.navbar [data-vista]').evaluateAll((b) => b.map((x) => x.dataset.vista))) {
+        await page.locator(`.navbar [data-vista=${vista}]`).click();
+        await ferma();
+        await misura(`${lingua}, ${vista}`);
+      }
+      await aCasa();
+      await page.locator('.prj-nome').first().click();
+      await page.locator('.navbar [data-scheda]').first().waitFor();
+      for (const scheda of await page.locator('.navbar [data-scheda]').evaluateAll((b) => b.map((x) => x.dataset.scheda))) {
+        await apriScheda(scheda);
+        await ferma();
+        await misura(`${lingua}, ${scheda}`);
+        // The tab's own sub-tabs, each in turn.
+        for (const sotto of await page.locator('.contenuto [data-sotto]').evaluateAll((b) => b.map((x) => x.dataset.sotto))) {
+          await page.locator(`.contenuto [data-sotto=${sotto}]`).click();
+          await page.locator(`.contenuto [data-sotto=${sotto}][aria-selected=true]`).waitFor();
           await ferma();
-          for (const t of await page.evaluate(tagliati, '.contenuto')) guasti.push(`${larghezza} px, ${lingua}, ${vista}: ${JSON.stringify(t)}`);
-        }
-        await aCasa();
-        await page.locator('.prj-nome').first().click();
-        await page.locator('.navbar [data-scheda]').first().waitFor();
-        for (const scheda of await page.locator('.navbar [data-scheda]').evaluateAll((b) => b.map((x) => x.dataset.scheda))) {
-          await apriScheda(scheda);
-          await ferma();
-          for (const t of await page.evaluate(tagliati, '.contenuto')) guasti.push(`${larghezza} px, ${lingua}, ${scheda}: ${JSON.stringify(t)}`);
-          // The tab's own sub-tabs, each in turn.
-          for (const sotto of await page.locator('.contenuto [data-sotto]').evaluateAll((b) => b.map((x) => x.dataset.sotto))) {
-            await page.locator(`.contenuto [data-sotto=${sotto}]`).click();
-            await page.locator(`.contenuto [data-sotto=${sotto}][aria-selected=true]`).waitFor();
-            await ferma();
-            for (const t of await page.evaluate(tagliati, '.contenuto'))
-              guasti.push(`${larghezza} px, ${lingua}, ${scheda} › ${sotto}: ${JSON.stringify(t)}`);
-          }
+          await misura(`${lingua}, ${scheda} › ${sotto}`);
         }
       }
     }
@@ -192,46 +207,43 @@ describe('texts whole at the window size', { timeout: 900_000 }, () => {
 
   test('the price revision, the import wizard and an analysis of labour', async () => {
     const guasti = [];
-    const misura = async (dove, radice) => {
-      for (const t of await page.evaluate(tagliati, radice)) guasti.push(`${dove}: ${JSON.stringify(t)}`);
-    };
-    for (const [larghezza, altezza] of MISURE) {
-      await page.setViewportSize({ width: larghezza, height: altezza });
-      for (const lingua of LINGUE) {
-        await inLingua(lingua);
-        const dove = `${larghezza} px, ${lingua}`;
+    const misura = (dove, radice) =>
+      aOgniMisura(dove, async (d) => {
+        for (const t of await page.evaluate(tagliati, radice)) guasti.push(`${d}: ${JSON.stringify(t)}`);
+      });
+    for (const lingua of LINGUE) {
+      await inLingua(lingua);
 
-        // The revision with the months of a five-month period typed in.
-        await aCasa();
-        await apriScheda('computo');
-        await page.getByRole('button', { name: testoIn(lingua, 'computo.tb.revisione') }).click();
-        const revisione = page.locator('[data-testid=revisione]');
-        await revisione.locator('[data-testid=rev-pesi]').waitFor();
-        await revisione.locator('input[name=rev-mesi]').fill('01/2025 02/2025 03/2025 04/2025 05/2025');
-        await misura(`${dove}, revision`, '.modal');
-        await page.keyboard.press('Escape');
-        await revisione.waitFor({ state: 'detached' });
+      // The revision with the months of a five-month period typed in.
+      await aCasa();
+      await apriScheda('computo');
+      await page.getByRole('button', { name: testoIn(lingua, 'computo.tb.revisione') }).click();
+      const revisione = page.locator('[data-testid=revisione]');
+      await revisione.locator('[data-testid=rev-pesi]').waitFor();
+      await revisione.locator('input[name=rev-mesi]').fill('01/2025 02/2025 03/2025 04/2025 05/2025');
+      await misura(`${lingua}, revision`, '.modal');
+      await page.keyboard.press('Escape');
+      await revisione.waitFor({ state: 'detached' });
 
-        // The import wizard with its longest structure chosen.
-        await aCasa();
-        await page.locator('.navbar [data-vista=prezzari]').click();
-        await page.locator('button[name=importaPrezzario]').click();
-        await page.locator('button[name=scegliFile]').click();
-        const dialogo = page.locator('.modal.file-browser');
-        await dialogo.locator('.fb-voce', { hasText: 'Listino.csv' }).click();
-        await dialogo.locator('.modal-piede .btn-primary').click();
-        await page.locator('[data-testid=anteprima-foglio]').waitFor();
-        await page.selectOption('select[name=struttura]', 'gerarchica');
-        await misura(`${dove}, import wizard`, '[data-testid=import-wizard]');
-        await page.locator('[data-testid=import-wizard] button[name=annulla]').click();
-        await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached' });
+      // The import wizard with its longest structure chosen.
+      await aCasa();
+      await page.locator('.navbar [data-vista=prezzari]').click();
+      await page.locator('button[name=importaPrezzario]').click();
+      await page.locator('button[name=scegliFile]').click();
+      const dialogo = page.locator('.modal.file-browser');
+      await dialogo.locator('.fb-voce', { hasText: 'Listino.csv' }).click();
+      await dialogo.locator('.modal-piede .btn-primary').click();
+      await page.locator('[data-testid=anteprima-foglio]').waitFor();
+      await page.selectOption('select[name=struttura]', 'gerarchica');
+      await misura(`${lingua}, import wizard`, '[data-testid=import-wizard]');
+      await page.locator('[data-testid=import-wizard] button[name=annulla]').click();
+      await page.locator('[data-testid=import-wizard]').waitFor({ state: 'detached' });
 
-        // An analysis whose component is labour.
-        await page.locator('.navbar [data-vista=analisi]').click();
-        await page.locator('.ana-voce').first().click();
-        await page.locator('.ana-componenti tr[data-componente] select[name=tipo]').waitFor();
-        await misura(`${dove}, analysis`, '.contenuto');
-      }
+      // An analysis whose component is labour.
+      await page.locator('.navbar [data-vista=analisi]').click();
+      await page.locator('.ana-voce').first().click();
+      await page.locator('.ana-componenti tr[data-componente] select[name=tipo]').waitFor();
+      await misura(`${lingua}, analysis`, '.contenuto');
     }
     assert.deepEqual(guasti, []);
     assert.deepEqual(problemi, []);

@@ -96,8 +96,10 @@ export function AutoTextarea({
     const osservatore = new ResizeObserver(() => {
       if (area.clientWidth !== larghezza) {
         larghezza = area.clientWidth;
-        adatta(area);
-        lunghezze.set(area, area.value.length);
+        // In the next frame, with every other field whose width changed: a window made narrower
+        // then lays the page out twice, not once a field, and the new height is not one more
+        // change for the observer in the frame it reports (which the engine calls an error).
+        adattaNelProssimoFrame(area);
       }
     });
     osservatore.observe(area);
