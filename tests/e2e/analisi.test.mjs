@@ -96,8 +96,7 @@ describe('analysis views', { timeout: 300_000 }, () => {
       assert.equal(await totale(page, 'prezzo'), '69,00 €');
       await utile.press('Enter');
       const salvata = async () => (await ipc(server, 'list_analisi')).find((a) => a.id === creata.id);
-      for (let i = 0; i < 50 && (await salvata()).utilePct !== 20; i++) await page.waitForTimeout(50);
-      assert.equal((await salvata()).utilePct, 20);
+      await attendiChe(salvata, (a) => a.utilePct === 20, 'the profit saved');
       const componenti = await ipc(server, 'list_componenti', { analisiId: creata.id });
       assert.deepEqual(
         componenti.map((c) => [c.tipo, c.descrizione, c.quantita, c.prezzoUnitario]),
@@ -116,8 +115,7 @@ describe('analysis views', { timeout: 300_000 }, () => {
       assert.deepEqual(await nomi(page), [testo('ana.senzaNome')]);
       await page.locator('input[name=um-analisi]').fill('');
       await page.locator('input[name=um-analisi]').blur();
-      for (let i = 0; i < 50 && (await salvata()).um !== null; i++) await page.waitForTimeout(50);
-      assert.equal((await salvata()).um, null);
+      await attendiChe(salvata, (a) => a.um === null, 'the unit emptied');
 
       // "✕" on a component deletes it at once.
       await righe.nth(1).getByRole('button', { name: testo('com.elimina') }).click();
@@ -143,7 +141,7 @@ describe('analysis views', { timeout: 300_000 }, () => {
       await page.waitForFunction(() => document.querySelector('input[name=nome-analisi]')?.value === 'Massetto');
       await page.locator('input[name=um-analisi]').fill('m³');
       await page.locator('input[name=um-analisi]').press('Tab');
-      for (let i = 0; i < 50 && (await salvata()).um !== 'm³'; i++) await page.waitForTimeout(50);
+      await attendiChe(salvata, (a) => a.um === 'm³', 'the unit saved');
       assert.deepEqual([(await salvata()).nome, (await salvata()).um], ['Massetto', 'm³']);
 
       // Deleting the selected analysis asks, then selects the first remaining one.

@@ -651,8 +651,7 @@ describe('bill views', { timeout: 600_000 }, () => {
       await page.mouse.wheel(0, 20_000);
       await riga(149).waitFor();
       const salvata = async () => (await ipc(server, 'list_righe', { computoId: c.id })).find((r) => r.codice === 'R.0');
-      for (let n = 0; n < 50 && (await salvata()).descrizione !== 'Voce 0 bis'; n++) await page.waitForTimeout(100);
-      assert.equal((await salvata()).descrizione, 'Voce 0 bis');
+      await attendiChe(salvata, (r) => r.descrizione === 'Voce 0 bis', 'the description of the first row saved');
 
       // The last row, reached by scrolling: edited, saved, counted in the totals.
       const prezzo = riga(149).locator('input[name=prezzo]');

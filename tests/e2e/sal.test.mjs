@@ -171,10 +171,9 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await nuova.click();
       await righe.nth(1).waitFor();
       const elenco = () => ipc(server, 'list_fatture', { computoId: c.id });
-      const attendi = async (prova) => {
-        for (let i = 0; i < 50 && !prova(await elenco()); i++) await page.waitForTimeout(50);
-        return elenco();
-      };
+      // The invoices as stored once `prova` holds for them: a save answers a moment after the
+      // field is left, and later on a busy machine, so the wait names what never came.
+      const attendi = (prova) => attendiChe(elenco, prova, 'the invoices as saved');
 
       const prima = righe.nth(0);
       await prima.locator('input[name=numero]').fill('1/2025');
