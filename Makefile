@@ -27,9 +27,16 @@ run: configure
 test:
 	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/run-tests
 
+# Each benchmark prints its figures beside the targets its header states; the table of them all,
+# "ok" or "manca", is printed again at the end.
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && [ ! -d "$$b" ] || continue; echo "== $$b"; $$b; done
+	@rm -f $(BUILD)/bench-obiettivi.txt
+	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && [ ! -d "$$b" ] || continue; echo "== $$b"; \
+		TARVOMELIN_BENCH_OBIETTIVI=$(abspath $(BUILD))/bench-obiettivi.txt $$b; done
+	@echo; echo "== Obiettivi (carico: $$(cut -d' ' -f1-3 /proc/loadavg))"; \
+		cat $(BUILD)/bench-obiettivi.txt; \
+		echo "$$(grep -c ' manca' $(BUILD)/bench-obiettivi.txt) mancati di $$(wc -l < $(BUILD)/bench-obiettivi.txt)"
 
 fuzz:
 	@scripts/install-deps fuzz

@@ -19,6 +19,7 @@
 #include "db/db.h"
 #include "db/prezzari_store.h"
 #include "ipc/dispatch.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -126,4 +127,5 @@ BENCHMARK(BM_search_analisi_20000)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_import_analisi_prezzario_10000", bench::kTempoMs, 1500),
+                      bench::sotto("BM_search_analisi_20000", bench::kTempoMs, 10));

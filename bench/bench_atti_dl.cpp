@@ -9,6 +9,7 @@
 #include "db/db.h"
 #include "db/rows.h"
 #include "export/atti_dl.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -60,4 +61,5 @@ BENCHMARK(BM_AttiDlDocx)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_AttiDlPdf", bench::kTempoMs, 1000),
+                      bench::sotto("BM_AttiDlDocx", bench::kTempoMs, 500));

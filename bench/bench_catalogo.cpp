@@ -21,6 +21,7 @@
 #include "db/prezzari_store.h"
 #include "foglio/pacchetto_prezzario.h"
 #include "listino_realistico.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -117,4 +118,5 @@ BENCHMARK(BM_catalogo_vista_300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_installa_pacchetto_50000", "rapporto", 1.5),
+                      bench::sotto("BM_catalogo_vista_300", bench::kTempoMs, 10));

@@ -1,7 +1,8 @@
 // The bill commands on a large real database file: one project with a bill of 10,000 rows and
 // 50,000 measurement lines in 40 chapters, through the dispatcher as the page calls them.
 // Targets: list_righe < 50 ms; quadro_economico < 20 ms; create_riga, move_riga, delete_riga and
-// create_misura (with its recompute) < 5 ms each; move_capitolo < 50 ms; eval_formula over a
+// create_misura (with its recompute) < 5 ms each (create_riga and delete_riga are timed as one
+// pair, under 10 ms); move_capitolo < 50 ms; eval_formula over a
 // million simple formulas a second.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "db/rows.h"
 #include "formula/formula.h"
 #include "ipc/dispatch.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -170,10 +172,14 @@ BENCHMARK(BM_eval_formula);
 
 // The database is built before any timing starts.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bill();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    static constexpr bench::Obiettivo obiettivi[] = {
+        bench::sotto("BM_list_righe", bench::kTempoMs, 50),
+        bench::sotto("BM_quadro_economico", bench::kTempoMs, 20),
+        bench::sotto("BM_create_and_delete_riga", bench::kTempoMs, 10),
+        bench::sotto("BM_move_riga", bench::kTempoMs, 5),
+        bench::sotto("BM_create_misura", bench::kTempoMs, 5),
+        bench::sotto("BM_move_capitolo", bench::kTempoMs, 50),
+        bench::almeno("BM_eval_formula", "items_per_second", 1e6),
+    };
+    return bench::esegui(argc, argv, obiettivi, [] { (void)bill(); });
 }

@@ -10,6 +10,7 @@
 #include "export/computo_docx.h"
 #include "export/computo_pdf.h"
 #include "export/computo_xlsx.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -60,4 +61,6 @@ BENCHMARK(BM_ComputoXlsx)->Arg(bench::taglia(2000, 50))->Unit(benchmark::kMillis
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_ComputoPdf", bench::kTempoMs, 500),
+                      bench::sotto("BM_ComputoDocx", bench::kTempoMs, 300),
+                      bench::sotto("BM_ComputoXlsx", bench::kTempoMs, 200));

@@ -10,6 +10,7 @@
 #include "db/db.h"
 #include "db/rows.h"
 #include "export/confronto_pdf.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -81,4 +82,5 @@ BENCHMARK(BM_ConfrontoPdf)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_ConfrontoPreventivi", bench::kTempoMs, 100),
+                      bench::sotto("BM_ConfrontoPdf", bench::kTempoMs, 1000));

@@ -39,6 +39,7 @@
 #include "db/ordine_codici.h"
 #include "db/rows.h"
 #include "db/schema.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -322,4 +323,6 @@ BENCHMARK(BM_RipristinoControPari)->Iterations(bench::taglia(3, 1))->Unit(benchm
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_CopiaSicurezza", bench::kTempoMs, 3000),
+                      bench::sotto("BM_RipristinoCopia", bench::kTempoMs, 5000),
+                      bench::sotto("BM_RipristinoControPari", "rapporto", 1.0));

@@ -39,6 +39,7 @@
 #include "bench_support.h"
 #include "db/db.h"
 #include "db/rows.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -550,4 +551,11 @@ BENCHMARK(BM_RipristinoRigheSecondoLeColonne)->Iterations(1)->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto_contatore("", "peak_extra_MiB", "limite_MiB"),
+                      bench::sotto("", "elenco_extra_MiB", 64),
+                      bench::sotto_contatore("BM_RipristinoRigheSecondoLeColonne", "proprie_MiB",
+                                             "proprie_limite_MiB"),
+                      bench::sotto_contatore("BM_RipristinoRigheSecondoLeColonne", "una_MiB",
+                                             "una_limite_MiB"),
+                      bench::sotto_contatore("BM_RipristinoRigheSecondoLeColonne", "poche_MiB",
+                                             "poche_limite_MiB"));

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -89,4 +90,6 @@ BENCHMARK(BM_export_cronoprogramma_pdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_crono_leggi", bench::kTempoMs, 50),
+                      bench::sotto("BM_crono_proponi", bench::kTempoMs, 50),
+                      bench::sotto("BM_export_cronoprogramma_pdf", bench::kTempoMs, 1000));

@@ -11,10 +11,12 @@
 
 #include "app/app.h"
 #include "app/front/http_front.h"
+#include "app/memoria.h"
 #include "bench_support.h"
 #include "db/sqlite.h"
 #include "ipc/args.h"
 #include "ipc/dispatch.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -135,4 +137,12 @@ BENCHMARK(BM_list_righe_memoria_20000)->Unit(benchmark::kMillisecond)->Iteration
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As the program does before any thread starts: one heap for every thread (`limita_arene_heap`).
+// Without it the threads started before the front caps the heaps (the program's pool among
+// them) keep heaps of their own, which the front's workers then share in turn, each keeping what
+// one list left in it: a growth the program, which caps them first, never shows.
+int main(int argc, char** argv) {
+    static constexpr bench::Obiettivo obiettivi[] = {
+        bench::sotto("BM_list_righe_memoria_20000", "crescita_MiB", 64)};
+    return bench::esegui(argc, argv, obiettivi, limita_arene_heap);
+}

@@ -6,9 +6,9 @@
 //
 // Generate-all of the sample project in PDF, as the page runs it (each document awaited before
 // the next, through the command table, each request under the front's command lock as the
-// browser front takes it): four clients generating at once take at most 2x one
-// (`quattro_su_uno` <= 2), and one client is at least 100x LibreOffice converting the same
-// documents' Word files to PDF, measured in the same run (`libreoffice_su_uno` >= 100). The
+// browser front takes it): four clients generating at once take at most 1.5x one
+// (`quattro_su_uno` <= 1.5), and one client is at least 150x LibreOffice converting the same
+// documents' Word files to PDF, measured in the same run (`libreoffice_su_uno` >= 150). The
 // LibreOffice peer is left out at the small size.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +26,7 @@
 #include "bench_support.h"
 #include "export/docx_blocchi.h"
 #include "export/registro_emessi.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ BENCHMARK(BM_genera_tutti_pdf)
 // The documents page's own requests, each awaited before the next, through the browser front as
 // the page sends them: generate-all in PDF and in Word, then every progress statement's
 // certificate and register and every payment certificate. Four clients at once must take at most
-// 2x one (`quattro_su_uno`), measured in the same run: the synchronous documents (certificates,
+// 1.5x one (`quattro_su_uno`), measured in the same run: the synchronous documents (certificates,
 // registers) run on the one command thread, the others on the pool.
 void BM_pagina_documenti_tutti(benchmark::State& state) {
     bench::Started s("pagina-documenti");
@@ -289,7 +290,8 @@ void BM_pagina_documenti_tutti(benchmark::State& state) {
             for (int c = 0; c < 4; ++c)
                 clienti.emplace_back([&, c] {
                     try {
-                        genera(s.dir / ("quattro-" + std::to_string(giro) + "-" + std::to_string(c)));
+                        genera(s.dir /
+                               ("quattro-" + std::to_string(giro) + "-" + std::to_string(c)));
                     } catch (const std::exception& e) {
                         errori[c] = e.what();
                     }
@@ -314,4 +316,7 @@ BENCHMARK(BM_pagina_documenti_tutti)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_render_tabella_docx_2000x7", bench::kTempoMs, 300),
+                      bench::sotto("BM_verifica_100MB_100_rows", bench::kTempoMs, 1000),
+                      bench::sotto("", "quattro_su_uno", 1.5),
+                      bench::almeno("BM_genera_tutti_pdf", "libreoffice_su_uno", 150));

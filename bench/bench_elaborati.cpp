@@ -10,6 +10,7 @@
 #include "db/rows.h"
 #include "export/elenco_elaborati.h"
 #include "export/giustificativi.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -73,4 +74,5 @@ BENCHMARK(BM_AnalisiCollegate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_ElencoElaborati", bench::kTempoMs, 20),
+                      bench::sotto("BM_AnalisiCollegate", bench::kTempoMs, 20));

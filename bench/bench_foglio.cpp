@@ -4,8 +4,9 @@
 // `import_commit` of it end to end into a real database with its search table (target at most
 // 2 × storing and indexing the same items, counter `rapporto`); the guess of its mapping; the
 // memory each raises beside 64 MiB and twice the file. The guess beside one analysis of the
-// same workbook, in XLSX and ODS and in the wide layout of the regions' open data (target: at
-// most one analysis). A list over 16 sheets analysed and imported as ODS beside XLSX.
+// same workbook, in XLSX and ODS (also as LibreOffice saves it) and in the wide layout of the
+// regions' open data (target: at most one analysis). A list over 16 sheets analysed and imported as
+// ODS beside XLSX.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -21,6 +22,7 @@
 #include "bench_support.h"
 #include "foglio/foglio.h"
 #include "listino_realistico.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -263,28 +265,49 @@ std::filesystem::path scrivi_xlsx_livelli(const std::filesystem::path& dir,
     return path;
 }
 
+// `xlsx` converted to ODS by LibreOffice in a profile of its own, into `dir`/libreoffice.
+std::filesystem::path ods_di_libreoffice(const std::filesystem::path& dir,
+                                         const std::filesystem::path& xlsx) {
+    const std::filesystem::path out = dir / "libreoffice";
+    std::filesystem::create_directories(out);
+    const std::string comando = "soffice -env:UserInstallation=file://" +
+                                (dir / "profilo").string() +
+                                " --headless --convert-to ods --outdir '" + out.string() + "' '" +
+                                xlsx.string() + "' >/dev/null 2>&1";
+    const std::filesystem::path ods = out / xlsx.filename().replace_extension(".ods");
+    if (std::system(comando.c_str()) != 0 || !std::filesystem::exists(ods))
+        throw std::runtime_error("soffice non riuscito");
+    return ods;
+}
+
 // The guess of each workbook beside one analysis of it with the mapping the guess proposes, as
 // the wizard runs them one after the other (target: `indovina_su_analisi_*` at most 1, each the
-// median of its runs, the two taking turns at going first); `carico` is the machine's load
-// average over the last minute at the end.
+// median of its runs, the two taking turns at going first), the same list also as LibreOffice
+// saves it in ODS; `carico` is the machine's load average over the last minute at the end.
 void BM_indovina_su_analisi(benchmark::State& state) {
     bench::Started s("foglio");
     const std::vector<VoceImportata> voci = bench::voci_realistiche();
     const std::filesystem::path xlsx_dir = s.dir / "xlsx", ods_dir = s.dir / "ods";
     std::filesystem::create_directories(xlsx_dir);
     std::filesystem::create_directories(ods_dir);
-    const struct {
+    struct File {
         const char* nome;
         std::filesystem::path path;
-    } files[] = {
+    };
+    std::vector<File> files = {
         {"xlsx", bench::scrivi_xlsx(xlsx_dir, voci)},
         {"ods", scrivi_ods(ods_dir, voci)},
         {"livelli_xlsx",
          scrivi_xlsx_livelli(s.dir, bench::voci_realistiche(bench::taglia(16'686, 500)))},
     };
-    constexpr std::size_t n = std::size(files);
-    std::vector<double> indovina[n], analisi[n];
-    Json mappe[n];
+    // The same workbook saved as ODS by LibreOffice, whose files differ from the one above (its
+    // styles, a cell's text and value written its own way, repeated rows and columns); left out
+    // at the small size, as LibreOffice is by every benchmark.
+    if (!bench::ridotto())
+        files.push_back({"ods_libreoffice", ods_di_libreoffice(s.dir, files[0].path)});
+    const std::size_t n = files.size();
+    std::vector<std::vector<double>> indovina(n), analisi(n);
+    std::vector<Json> mappe(n);
     bool errore = false;
     auto misura = [&](const char* comando, const Json& args, std::vector<double>* secondi) {
         const auto start = std::chrono::steady_clock::now();
@@ -410,4 +433,8 @@ BENCHMARK(BM_fogli_ods_su_xlsx)->Unit(benchmark::kMillisecond)->Iterations(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_import_analyze_xlsx_50000", bench::kTempoMs, 500),
+                      bench::sotto("BM_import_commit_xlsx_50000", "rapporto", 2),
+                      bench::sotto_contatore("", "picco_mib", "limite_mib"),
+                      bench::sotto("BM_indovina_su_analisi", "indovina_su_analisi_*", 1),
+                      bench::sotto("BM_fogli_ods_su_xlsx", "ods_su_xlsx_analisi", 1.5));

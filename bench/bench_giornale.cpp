@@ -9,6 +9,7 @@
 #include "db/db.h"
 #include "db/rows.h"
 #include "export/giornale.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -54,4 +55,5 @@ BENCHMARK(BM_GiornaleDocx)->Arg(bench::taglia(1000, 30))->Unit(benchmark::kMilli
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_GiornalePdf", bench::kTempoMs, 1000),
+                      bench::sotto("BM_GiornaleDocx", bench::kTempoMs, 500));

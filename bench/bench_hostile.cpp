@@ -30,6 +30,7 @@
 #include "db/db.h"
 #include "foglio/pacchetto_prezzario.h"
 #include "ipc/dispatch.h"
+#include "obiettivi.h"
 #include "xpwe_generato.h"
 
 namespace {
@@ -994,4 +995,6 @@ BENCHMARK(BM_RequestBodyThroughTheFront)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_ImportTwentyMegabytesOfJunkRows", "peak_extra_MiB", 200),
+                      bench::sotto("BM_StopWithIdleKeepAliveClients", bench::kTempoMs, 1000),
+                      bench::sotto_contatore("", "peak_extra_MiB", "limite_MiB"));

@@ -13,6 +13,7 @@
 #include "bench_support.h"
 #include "ipc/dispatch.h"
 #include "listino_realistico.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -65,4 +66,5 @@ BENCHMARK(BM_import_analyze_csv_50000)->Unit(benchmark::kMillisecond)->Iteration
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_import_commit_csv_50000", "rapporto", 1.5),
+                      bench::sotto("BM_import_analyze_csv_50000", bench::kTempoMs, 500));

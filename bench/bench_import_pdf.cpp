@@ -8,6 +8,7 @@
 
 #include "bench_support.h"
 #include "import_pdf/prezzario_pdf.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -91,4 +92,5 @@ BENCHMARK(BM_TabellareDueColonne)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_TabellareUnaColonna", bench::kTempoMs, 2000),
+                      bench::sotto("BM_TabellareDueColonne", bench::kTempoMs, 2000));

@@ -28,6 +28,7 @@
 #include "bench_support.h"
 #include "ipc/dispatch.h"
 #include "listino_realistico.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -533,4 +534,8 @@ BENCHMARK(BM_cartella_20_fogli)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_import_strutture_50000", "continua_su_righe", 1.3),
+                      bench::sotto("BM_import_strutture_50000", "gerarchica_su_righe", 1.3),
+                      bench::sotto("BM_indovina_50000", "indovina_su_analisi_*", 1),
+                      bench::sotto("BM_forme_ostili", "*_oltre_limite_mib", 0),
+                      bench::sotto("BM_listini_grandi", "*_su_limite", 1));

@@ -15,6 +15,7 @@
 #include "db/sum_aggregates.h"
 #include "importi/importi.h"
 #include "importi/sql_functions.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -176,4 +177,7 @@ BENCHMARK(BM_SqlSumProduct_builtin_sum)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::almeno("BM_CalcImporto_typed", "items_per_second", 10e6),
+                      bench::almeno("BM_CalcImporto_measured", "items_per_second", 10e6),
+                      bench::rapporto_sotto("BM_SqlSumImp", "BM_SqlSumProduct", bench::kTempoMs,
+                                            3));

@@ -12,6 +12,7 @@
 #include "bench_support.h"
 #include "istat/codici_istat.h"
 #include "istat/scarica_indici.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -89,4 +90,8 @@ BENCHMARK(BM_leggi_intestazione_di_dieci_milioni_di_colonne)
     ->Iterations(3);
 BENCHMARK(BM_scarica_indici_10MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_scarica_indici_10MiB", bench::kTempoMs, 500),
+                      bench::sotto("BM_leggi_intestazione_di_dieci_milioni_di_colonne",
+                                   "peak_extra_MiB", 32),
+                      bench::rapporto_sotto("BM_leggi_intestazione_di_dieci_milioni_di_colonne",
+                                            "BM_leggi_risposta_10MiB", bench::kTempoMs, 1));

@@ -10,6 +10,7 @@
 #include "db/rows.h"
 #include "export/libretto.h"
 #include "export/progetto.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -87,4 +88,9 @@ BENCHMARK(BM_ProjectPdf)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_LibrettoDocx", bench::kTempoMs, 300),
+                      bench::sotto("BM_ProjectDocx", bench::kTempoMs, 300),
+                      bench::sotto("BM_LibrettoXlsx", bench::kTempoMs, 200),
+                      bench::sotto("BM_ProjectXlsx", bench::kTempoMs, 200),
+                      bench::sotto("BM_LibrettoPdf", bench::kTempoMs, 500),
+                      bench::sotto("BM_ProjectPdf", bench::kTempoMs, 500));

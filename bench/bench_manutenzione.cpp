@@ -11,6 +11,7 @@
 #include "db/rows.h"
 #include "export/fascicolo_opera.h"
 #include "export/piano_manutenzione.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -78,4 +79,7 @@ BENCHMARK(BM_FascicoloOperaPdf)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_PianoManutenzioneDocx", bench::kTempoMs, 500),
+                      bench::sotto("BM_PianoManutenzionePdf", bench::kTempoMs, 1000),
+                      bench::sotto("BM_FascicoloOperaDocx", bench::kTempoMs, 1000),
+                      bench::sotto("BM_FascicoloOperaPdf", bench::kTempoMs, 1000));

@@ -27,6 +27,7 @@
 #include "bench_support.h"
 #include "core/memoria_libera.h"
 #include "listino_realistico.h"
+#include "obiettivi.h"
 #include "xpwe_generato.h"
 
 namespace {
@@ -179,4 +180,5 @@ BENCHMARK(BM_AttesaDuranteRestituzione)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_MemoriaDopoImport", "crescita_max_MiB", 32),
+                      bench::sotto("BM_AttesaDuranteRestituzione/1", "attesa_max_ms", 50));

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "obiettivi.h"
 #include "pdf/tabella.h"
 
 namespace {
@@ -77,4 +78,6 @@ BENCHMARK(BM_TabellaPdf20000Memoria)->Unit(benchmark::kMillisecond)->Iterations(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_TabellaPdf2000", bench::kTempoMs, 500),
+                      bench::sotto("BM_TabellaPdf2000", "file_kb", 400),
+                      bench::sotto("BM_TabellaPdf20000Memoria", "peak_growth_mb", 100));

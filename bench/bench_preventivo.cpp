@@ -10,6 +10,7 @@
 #include "bench_support.h"
 #include "db/db.h"
 #include "db/rows.h"
+#include "obiettivi.h"
 #include "text/base64.h"
 
 namespace {
@@ -66,4 +67,4 @@ BENCHMARK(BM_PreventivoPdf)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_PreventivoPdf", bench::kTempoMs, 500));

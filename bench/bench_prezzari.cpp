@@ -26,6 +26,7 @@
 #include "db/sqlite.h"
 #include "ipc/dispatch.h"
 #include "listino_realistico.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -201,4 +202,8 @@ BENCHMARK(BM_list_voci_ordine_codici_300000)->Unit(benchmark::kMillisecond)->Ite
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_dev_import_csv_50000", "rapporto", 1.5),
+                      bench::sotto("BM_list_voci_5000", bench::kTempoMs, 20),
+                      bench::sotto("BM_list_voci_ordine_codici_300000", "rapporto", 2),
+                      bench::sotto("BM_list_voci_ordine_codici_300000", "rapporto_comando", 2),
+                      bench::sotto("BM_list_voci_ordine_codici_300000", "restituzioni", 0));

@@ -44,6 +44,7 @@
 #include "db/ordine_codici.h"
 #include "db/sqlite.h"
 #include "ipc/dispatch.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -386,9 +387,10 @@ BENCHMARK(BM_ripristino_poi_ricerca_300000)
 // would hold none of the front's threads.
 int main(int argc, char** argv) {
     limita_arene_heap();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    static constexpr bench::Obiettivo obiettivi[] = {
+        bench::sotto("BM_primo_avvio_file_vecchio_300000", "primo_ms", 1000),
+        bench::sotto_contatore("", "attesa_mediana_ms", "attesa_obiettivo_ms"),
+        bench::sotto_contatore("", "attesa_max_ms", "attesa_obiettivo_ms"),
+    };
+    return bench::esegui(argc, argv, obiettivi);
 }

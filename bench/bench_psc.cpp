@@ -6,6 +6,7 @@
 #include "bench_support.h"
 #include "db/sqlite.h"
 #include "export/quadro_psc.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -104,4 +105,5 @@ BENCHMARK(BM_quadro_psc_mille_sovrapposte)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_quadro_psc_tre_computi", bench::kTempoMs, 100),
+                      bench::sotto("BM_quadro_psc_mille_sovrapposte", bench::kTempoMs, 1000));

@@ -24,6 +24,7 @@
 
 #include "bench_support.h"
 #include "export/raffronto.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -64,4 +65,4 @@ BENCHMARK(BM_load_dati_raffronto)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_load_dati_raffronto", bench::kCpuMs, 40));

@@ -10,6 +10,7 @@
 #include "db/rows.h"
 #include "export/conto_finale.h"
 #include "export/registro.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -79,4 +80,4 @@ BENCHMARK(BM_ContoFinalePdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_RegistroPdf", bench::kTempoMs, 2000));

@@ -22,6 +22,7 @@
 #include "export/relazione_blocchi.h"
 #include "export/relazione_docx_ricca.h"
 #include "export/relazione_pdf.h"
+#include "obiettivi.h"
 #include "text/base64.h"
 
 namespace {
@@ -234,4 +235,7 @@ BENCHMARK(BM_DocxJpegProgressivo)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RelazionePdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelazioneDocx)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_RelazionePdf", bench::kTempoMs, 1000),
+                      bench::sotto("BM_RelazioneDocx", bench::kTempoMs, 1500),
+                      bench::sotto("BM_DocxGifSenzaDati", bench::kTempoMs, 10),
+                      bench::sotto("", "peak_extra_MiB", 512));

@@ -10,6 +10,7 @@
 
 #include "bench_support.h"
 #include "db/sqlite.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -99,4 +100,5 @@ void BM_export_revisione(benchmark::State& state) {
 BENCHMARK(BM_revisione_sal_20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_export_revisione)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_revisione_sal_20", bench::kTempoMs, 200),
+                      bench::sotto("BM_export_revisione", bench::kTempoMs, 300));

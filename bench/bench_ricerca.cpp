@@ -14,7 +14,9 @@
 // while a second client lists the 200 rows of a bill: the search's p99 under 20 ms, and the
 // row list's p99 beside it under 20 ms more than alone (counters `ricerca_p99_ms`,
 // `righe_accanto_p99_ms`, `righe_sole_p99_ms`). The same for the two letters "la", the start of
-// most words, whose prefix the index reads by merging the lists of every word it starts.
+// most words, whose prefix the index reads by merging the lists of every word it starts. And a
+// letter and a digit ("h 2", "m 2", "a 1"), over lists of 50,000 and 300,000 items: p99 under
+// 20 ms and the median within 2× bare FTS5 given the same terms, in the same run.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -42,6 +44,7 @@
 #include "db/sqlite.h"
 #include "ipc/dispatch.h"
 #include "listino_realistico.h"
+#include "obiettivi.h"
 #include "text/termini_ricerca.h"
 
 namespace {
@@ -469,6 +472,89 @@ BENCHMARK(BM_search_voci_codici_interi_300000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::taglia(600, 30));
 
+// The shared list `count / 50,000` times over (at least once), each copy's codes after its own
+// number ("1.A.01.001.a").
+std::vector<VoceImportata> voci_ripetute(int count) {
+    const std::vector<VoceImportata> voci =
+        bench::voci_realistiche(std::min(count, bench::kVociRealistiche));
+    std::vector<VoceImportata> tutte;
+    tutte.reserve(static_cast<std::size_t>(count));
+    for (int giro = 0; static_cast<int>(tutte.size()) < count; ++giro)
+        for (std::size_t i = 0; i < voci.size() && static_cast<int>(tutte.size()) < count; ++i) {
+            VoceImportata v = voci[i];
+            v.codice = std::to_string(giro) + "." + v.codice.value_or("");
+            tutte.push_back(std::move(v));
+        }
+    return tutte;
+}
+
+// A letter and a digit, as units are typed ("h 2", "m 2") and as codes hold them ("a 1").
+constexpr const char* kBrevi[] = {"h 2", "m 2", "a 1"};
+
+// The short searches over a list of `range(0)` items, the search and bare FTS5 given the same
+// terms as its full-text query (its items read by rank up to the same limit) taking turns in the
+// same run. Counters: the search's p50 and p99 (target: p99 under 20 ms), bare FTS5's
+// (`fts5_p50_ms`, `fts5_p99_ms`) and the one over the other (`su_fts5`, of the medians: at most
+// 2).
+void BM_search_voci_brevi(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Started s;
+    std::string id;
+    {
+        DbLock lock(*s.app.db);
+        id = db::insert_prezzario(lock.conn(), {"Brevi", {}, {}, {}}, voci_ripetute(count))
+                 .value()
+                 .id;
+    }
+    const std::string table = db::nome_indice_prezzario(id).value();
+    std::vector<double> ricerca, nudo;
+    std::size_t turn = 0;
+    const auto ms_da = [](auto start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    for (auto _ : state) {
+        const char* text = kBrevi[turn % std::size(kBrevi)];
+        const auto cerca = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const Answer answer = s.call("search_voci", {{"query", text}, {"prezzarioId", id}});
+            ricerca.push_back(ms_da(start));
+            if (!answer.ok) state.SkipWithError(answer.body.substr(0, 200).c_str());
+            benchmark::DoNotOptimize(answer.body.data());
+        };
+        const auto fts5 = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            DbLock lock(*s.app.db);
+            auto stmt = db::Statement::prepare(
+                lock.conn(), "SELECT v.* FROM " + table +
+                                 " JOIN voci_prezzo v ON v.rowid = " + table + ".rowid WHERE " +
+                                 table + " MATCH ?1 ORDER BY rank LIMIT 50");
+            if (!stmt) {
+                state.SkipWithError("bare statement");
+                return;
+            }
+            stmt->bind(1, build_fts_query(text, SearchMode::All, SearchField::Both));
+            while (true) {
+                auto row = stmt->step();
+                if (!row || !*row) break;
+            }
+            nudo.push_back(ms_da(start));
+        };
+        bench::a_turno(turn, cerca, fts5);
+        ++turn;
+    }
+    state.counters["fts5_p50_ms"] = percentile(nudo, 0.50);
+    state.counters["fts5_p99_ms"] = percentile(nudo, 0.99);
+    const double nudo_p50 = state.counters["fts5_p50_ms"];
+    report_percentiles(state, ricerca);
+    if (nudo_p50 > 0) state.counters["su_fts5"] = percentile(ricerca, 0.50) / nudo_p50;
+}
+BENCHMARK(BM_search_voci_brevi)
+    ->Arg(bench::taglia(50'000, 2'000))
+    ->Arg(bench::taglia(300'000, 6'000))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::taglia(600, 12));
+
 // The shared list six times over, 300,000 items with codes of their own; in the second sixth
 // every description holds "laterizio" (some twice, at varying places), so that the word is in
 // 50,000 items of descriptions as long as real ones.
@@ -577,6 +663,8 @@ void BM_search_voci_parola_comune_300000(benchmark::State& state) {
     state.counters["righe_accanto_p50_ms"] = percentile(accanto, 0.50);
     state.counters["righe_accanto_p99_ms"] = percentile(accanto, 0.99);
     state.counters["righe_accanto_n"] = static_cast<double>(accanto.size());
+    state.counters["righe_accanto_oltre_ms"] =
+        state.counters["righe_accanto_p99_ms"] - state.counters["righe_sole_p99_ms"];
     state.counters["obiettivo_ms"] = 20;
 }
 BENCHMARK(BM_search_voci_parola_comune_300000)
@@ -627,4 +715,22 @@ BENCHMARK(BM_upkeep_step_50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_search_voci", "p50_ms", 5),
+                      bench::sotto("BM_search_voci", "p99_ms", 20),
+                      bench::sotto("BM_search_voci_realistico_50000", "p50_ms", 5),
+                      bench::sotto("BM_search_voci_realistico_50000", "p99_ms", 20),
+                      bench::sotto("BM_search_voci_realistico_50000", "mediana_max_ms", 15),
+                      bench::sotto("BM_search_voci_frammenti_50000/1", "p50_ms", 5),
+                      bench::sotto("BM_search_voci_frammenti_50000/1", "p99_ms", 20),
+                      bench::sotto("BM_search_voci_frammenti_lunghi_50000", "p50_ms", 5),
+                      bench::sotto("BM_search_voci_frammenti_lunghi_50000", "p99_ms", 20),
+                      bench::sotto("BM_search_voci_codici_interi_300000/0", "p99_ms", 20),
+                      bench::sotto("BM_search_voci_brevi", "p99_ms", 20),
+                      bench::sotto("BM_search_voci_brevi", "su_fts5", 2),
+                      bench::rapporto_sotto("BM_search_voci_codici_interi_300000/0",
+                                            "BM_search_voci_codici_interi_300000/1", "p99_ms", 2),
+                      bench::sotto("BM_search_voci_parola_comune_300000", "ricerca_p99_ms", 20),
+                      bench::sotto("BM_search_voci_parola_comune_300000", "righe_accanto_oltre_ms",
+                                   20),
+                      bench::sotto("BM_indici_prezzari_ricostruisci_200000", bench::kTempoMs, 3000),
+                      bench::sotto("BM_upkeep_step_50000", bench::kTempoMs, 1000));

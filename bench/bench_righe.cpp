@@ -9,6 +9,7 @@
 #include "commands/computi_righe.h"
 #include "db/connection.h"
 #include "db/load.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -85,4 +86,4 @@ BENCHMARK(BM_load_bill_rows_and_json)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_load_bill_rows_and_json", bench::kTempoMs, 15));

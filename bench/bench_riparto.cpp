@@ -9,6 +9,7 @@
 #include "bench_support.h"
 #include "db/db.h"
 #include "db/rows.h"
+#include "obiettivi.h"
 #include "riparto/riparto.h"
 
 namespace {
@@ -63,4 +64,4 @@ BENCHMARK(BM_ComputeEveryRiparto)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_ComputeEveryRiparto", bench::kTempoMs, 100));

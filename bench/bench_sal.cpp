@@ -12,6 +12,7 @@
 #include "conti/dati_sal.h"
 #include "db/connection.h"
 #include "db/db.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -130,4 +131,5 @@ BENCHMARK(BM_load_dati_sal_with_chain_and_quotas)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_create_sal_carrying_10000_rows", bench::kTempoMs, 100),
+                      bench::sotto("BM_load_dati_sal_with_chain_and_quotas", bench::kTempoMs, 100));

@@ -5,6 +5,7 @@
 
 #include "bench_support.h"
 #include "core/clock.h"
+#include "obiettivi.h"
 #include "scadenze/scadenze.h"
 
 namespace {
@@ -79,4 +80,4 @@ BENCHMARK(BM_scadenze_prossime_calcolo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_scadenze_prossime", bench::kTempoMs, 20));

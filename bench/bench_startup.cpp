@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "db/connection.h"
 #include "db/transaction.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -95,4 +96,4 @@ BENCHMARK(BM_SetupApp)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_SetupApp", bench::kTempoMs, 50));

@@ -12,6 +12,7 @@
 #include "export/elenco_prezzi.h"
 #include "export/incidenze.h"
 #include "export/quadro_economico_doc.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -84,4 +85,11 @@ BENCHMARK(BM_IncidenzaSicurezzaPdf)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_ElencoPrezziDocx", bench::kTempoMs, 300),
+                      bench::sotto("BM_IncidenzaMdoDocx", bench::kTempoMs, 300),
+                      bench::sotto("BM_IncidenzaSicurezzaDocx", bench::kTempoMs, 300),
+                      bench::sotto("BM_QuadroEconomicoDocx", bench::kTempoMs, 300),
+                      bench::sotto("BM_QuadroEconomicoXlsx", bench::kTempoMs, 200),
+                      bench::sotto("BM_IncidenzaMdoPdf", bench::kTempoMs, 500),
+                      bench::sotto("BM_IncidenzaSicurezzaPdf", bench::kTempoMs, 500),
+                      bench::sotto("BM_QuadroEconomicoPdf", bench::kTempoMs, 500));

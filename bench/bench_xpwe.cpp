@@ -17,6 +17,7 @@
 #include "db/connection.h"
 #include "db/db.h"
 #include "files/output_file.h"
+#include "obiettivi.h"
 #include "xpwe/export_computo.h"
 #include "xpwe/import_computo.h"
 #include "xpwe/import_prezzario.h"
@@ -214,4 +215,10 @@ BENCHMARK(BM_ParseXmlTree100MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::sotto("BM_ImportXpweCommit", bench::kTempoMs, 500),
+                      bench::sotto("BM_ExportComputoXpwe", bench::kTempoMs, 300),
+                      bench::sotto("BM_PreviewXpwe", bench::kTempoMs, 500),
+                      bench::sotto("BM_PreviewControCommitCapitoli_100000", "rapporto", 1),
+                      bench::sotto("BM_ImportPrezzarioXpwe", bench::kTempoMs, 1000),
+                      bench::almeno("BM_ParseXmlTree100MB", "bytes_per_second", 100e6),
+                      bench::sotto("BM_ParseXmlTree100MB", "peak_MiB", 800));

@@ -608,17 +608,98 @@ std::string_view primi_caratteri(std::string_view text, std::size_t n) {
     return text.substr(0, at);
 }
 
+// The trigrams of the table of code pieces `table` that hold the two ASCII characters `due`:
+// those that start with them and those that end with them. A code of three characters or more
+// that holds `due` has one of them (the piece that starts where `due` starts, or, when `due`
+// ends the code, the piece that ends with it); a code of two that is `due` is found as a code
+// start before any contains search. Read from the table's vocabulary, one instance at a time (its
+// rows: no piece's postings are read whole): the pieces of the range of `due`, then, for each
+// first character of a piece, the piece of that character followed by `due`. None when a piece
+// cannot be stepped past.
+Result<std::optional<std::vector<std::string>>> pezzi_con(sqlite3* conn, const std::string& table,
+                                                          std::string_view due) {
+    using Answer = std::optional<std::vector<std::string>>;
+    const std::string vocab = "temp." + table + "_istanze";
+    TRY(exec(conn, "CREATE VIRTUAL TABLE IF NOT EXISTS " + vocab + " USING fts5vocab(main, " +
+                       table + ", 'instance')"));
+    Statement primo =
+        TRY(Statement::prepare(conn, "SELECT term FROM " + vocab + " WHERE term >= ?1 LIMIT 1"));
+    Statement esatto =
+        TRY(Statement::prepare(conn, "SELECT 1 FROM " + vocab + " WHERE term = ?1 LIMIT 1"));
+    // The first piece at or after `da`, when there is one.
+    const auto dopo = [&](const std::string& da) -> Result<std::optional<std::string>> {
+        TRY(primo.reset());
+        primo.bind(1, da);
+        if (!TRY(primo.step())) return std::optional<std::string>();
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(primo.get(), 0));
+        return std::optional<std::string>(
+            text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(primo.get(), 0)))
+                 : std::string());
+    };
+    std::vector<std::string> pezzi;
+    // A piece is of three characters: the next one after `p` is the first at or after `p` and
+    // the character 1, which no piece holds.
+    for (std::optional<std::string> p = TRY(dopo(std::string(due))); p && p->starts_with(due);
+         p = TRY(dopo(*p + '\x01')))
+        pezzi.push_back(*p);
+    for (std::optional<std::string> p = TRY(dopo(std::string())); p && !p->empty();) {
+        const std::size_t first = decode_utf8_at(*p, 0).length;
+        const std::string iniziale = p->substr(0, std::max<std::size_t>(first, 1));
+        const std::string pezzo = iniziale + std::string(due);
+        TRY(esatto.reset());
+        esatto.bind(1, pezzo);
+        if (TRY(esatto.step()) && !pezzo.starts_with(due)) pezzi.push_back(pezzo);
+        const std::optional<std::string> oltre = past_prefix(iniziale);
+        if (!oltre) return Answer();
+        p = TRY(dopo(*oltre));
+    }
+    return Answer(std::move(pezzi));
+}
+
+// The pieces query of `norm` against the table `table`: the phrase of its pieces when it has
+// three characters or more, else (two ASCII characters) the pieces that hold it, joined by OR;
+// empty when no code of the table holds it, none when it cannot be told.
+Result<std::optional<std::string>> query_dei_pezzi(sqlite3* conn, const std::string& table,
+                                                   const std::string& norm) {
+    using Answer = std::optional<std::string>;
+    if (count_chars(norm) >= 3) return Answer(fts_string(primi_caratteri(norm, kCaratteriCercati)));
+    const std::optional<std::vector<std::string>> pezzi = TRY(pezzi_con(conn, table, norm));
+    if (!pezzi) return Answer();
+    std::string query;
+    for (const std::string& pezzo : *pezzi) {
+        if (!query.empty()) query += " OR ";
+        query += fts_string(pezzo);
+    }
+    return Answer(std::move(query));
+}
+
+// Whether the code fragment `norm` can be looked up in the tables of code pieces: three
+// characters or more, or two ASCII letters, digits or signs, which the pieces' tokenizer folds as
+// the normalised code is (a shorter fragment, or one of other letters, is read from the items).
+bool cercabile_nei_pezzi(const std::string& norm) {
+    if (count_chars(norm) >= 3) return true;
+    return norm.size() == 2 && std::all_of(norm.begin(), norm.end(), [](char c) {
+               const auto b = static_cast<unsigned char>(c);
+               return b > 0x20 && b < 0x7F;
+           });
+}
+
 // The items whose normalised code contains `norm`, found through the lists' tables of code
 // pieces: the same items, in the same order (by rowid: the plain statement reads the items
 // table from end to end) as the contains statement, whose LIKE they also pass, for stale or
-// case-folded pieces never to bring up an item it would not. `norm` has three characters or
-// more (a shorter fragment has no piece).
-Result<std::vector<VocePrezzo>> code_pieces_hits(sqlite3* conn, const std::string& norm,
-                                                 const TabelleCodici& tabelle, std::int64_t limit) {
-    const std::string match = fts_string(primi_caratteri(norm, kCaratteriCercati));
+// case-folded pieces never to bring up an item it would not. `norm` passes
+// `cercabile_nei_pezzi`; none when a table's pieces cannot be told.
+Result<std::optional<std::vector<VocePrezzo>>> code_pieces_hits(sqlite3* conn,
+                                                                const std::string& norm,
+                                                                const TabelleCodici& tabelle,
+                                                                std::int64_t limit) {
+    using Answer = std::optional<std::vector<VocePrezzo>>;
     const std::string like = contains_pattern(norm);
     std::vector<std::pair<std::int64_t, VocePrezzo>> found;
     for (const auto& [id, table] : tabelle.tabelle) {
+        const std::optional<std::string> match = TRY(query_dei_pezzi(conn, table, norm));
+        if (!match) return Answer();
+        if (match->empty()) continue;
         // The "+" keeps the list test off the list index: the pieces' table stays the outer
         // loop, in rowid order, and the limit stops it.
         const std::string sql =
@@ -629,7 +710,7 @@ Result<std::vector<VocePrezzo>> code_pieces_hits(sqlite3* conn, const std::strin
             "ESCAPE '\\'\n ORDER BY " +
             table + ".rowid LIMIT ?4";
         Statement stmt = TRY(Statement::prepare(conn, sql));
-        const Param params[] = {match, id, like, limit};
+        const Param params[] = {*match, id, like, limit};
         Rows rows = TRY(bind_params_rows(stmt, params));
         while (std::optional<Row> row = TRY(rows.next())) {
             VocePrezzo v = TRY(read_voce_prezzo(*row));
@@ -643,7 +724,7 @@ Result<std::vector<VocePrezzo>> code_pieces_hits(sqlite3* conn, const std::strin
         if (static_cast<std::int64_t>(hits.size()) >= limit) break;
         hits.push_back(std::move(v));
     }
-    return hits;
+    return Answer(std::move(hits));
 }
 
 // The items whose normalised code starts with (or, failing that, contains) `norm`. With the
@@ -676,10 +757,11 @@ Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
     if (code.hits.empty() && !oltre(norm)) {
         // The tables of code pieces answer without reading every item; the contains statement
         // stands in when they cannot, or fail.
-        if (tabelle && *tabelle && count_chars(norm) >= 3) {
-            if (Result<std::vector<VocePrezzo>> pieces =
-                    code_pieces_hits(conn, norm, **tabelle, limit)) {
-                for (VocePrezzo& v : *pieces)
+        if (tabelle && *tabelle && cercabile_nei_pezzi(norm)) {
+            if (Result<std::optional<std::vector<VocePrezzo>>> pieces =
+                    code_pieces_hits(conn, norm, **tabelle, limit);
+                pieces && *pieces) {
+                for (VocePrezzo& v : **pieces)
                     if (code.ids.insert(v.id).second) code.hits.push_back(std::move(v));
                 return code;
             }

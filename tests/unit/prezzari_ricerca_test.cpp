@@ -558,12 +558,14 @@ TEST(SearchVoci, a_fragment_inside_codes_finds_through_the_pieces_what_the_full_
                                                             {"cccc-0003", "aaaa-0001", "bbbb-0002"},
                                                             {"cccc-0003", "cccc-0003"},
                                                             {"senza-lista", "bbbb-0002"}};
+    // Fragments of two characters among them: inside codes, ending one ("K.77"), in none, signs.
     const struct {
         const char* text;
         const char* norm;  // the text as the code columns hold it
     } fragments[] = {
         {"R50", "r50"}, {"r.50", "r50"}, {"05.001", "05001"}, {"3.a.1", "3a1"}, {"R5", "r5"},
         {"0.R", "0r"},  {"àb1", "àb1"},  {"b%12", "b\\%12"},  {"\"12", "\"12"}, {"9.99", "999"},
+        {"R4", "r4"},   {"77", "77"},    {"H2", "h2"},        {"%1", "\\%1"},
     };
     struct Asked {
         std::string label;
