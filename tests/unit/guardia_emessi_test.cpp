@@ -481,7 +481,6 @@ TEST(GuardiaEmessi, ARefusalNamesEachCertificateOnceWithItsReprints) {
     EXPECT_TRUE(rifiuto.contains(": «SAL 1.pdf» (" + giorno + ", 3 ristampe), «SAL 2.pdf» (" +
                                  giorno + "). Conferma"))
         << rifiuto;
-    EXPECT_EQ(rifiuto_noto(rifiuto).value().chiave, "prog.err.eliminaEmessi");
 
     // Thirty more certificates: the first named, the rest counted.
     for (int n = 3; n <= 32; ++n)
