@@ -211,7 +211,7 @@ Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes) {
     std::optional<std::string_view> intestazione;
     while ((intestazione = righe.next()) && trim_white_space(*intestazione).empty()) {
     }
-    if (!intestazione) return fail(AppError::other("il file delle analisi e' vuoto"));
+    if (!intestazione) return fail(AppError::other("il file delle analisi è vuoto"));
     // The header's fields are looked at one by one: only the columns' places and the start of
     // the header, for the refusal to echo, are kept.
     std::array<std::optional<std::size_t>, kColonne> posti{};
@@ -237,9 +237,9 @@ Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes) {
         if (!posti[c])
             return fail(AppError::other("nel file delle analisi manca la colonna «" +
                                         std::string(kNomiColonne[c]) +
-                                        (testo ? "»: l'intestazione trovata e' «" +
+                                        (testo ? "»: l'intestazione trovata è «" +
                                                      clip_for_message(eco, kEcoIntestazione) + "»"
-                                               : "»: il file non e' un testo CSV")));
+                                               : "»: il file non è un testo CSV")));
     std::size_t colonne_lette = 0;
     for (const std::optional<std::size_t>& posto : posti)
         if (posto) colonne_lette = std::max(colonne_lette, *posto + 1);
@@ -331,7 +331,7 @@ Result<EsitoImportAnalisi> link_analisi_voci(sqlite3* conn, std::string_view pre
     }
     if (voci.empty())
         return fail(
-            AppError::other("il listino scelto non ha voci con un codice: non c'e' niente "
+            AppError::other("il listino scelto non ha voci con un codice: non c'è niente "
                             "a cui legare le analisi"));
 
     EsitoImportAnalisi esito;
@@ -434,7 +434,7 @@ Result<EsitoImportAnalisi> link_analisi_voci(sqlite3* conn, std::string_view pre
     if (esito.senza_voce > 0)
         esito.avvisi.push_back(
             std::to_string(esito.senza_voce) +
-            " analisi non sono state importate perche' il loro codice non esiste in questo listino "
+            " analisi non sono state importate perché il loro codice non esiste in questo listino "
             "(per esempio: " +
             join(esempi, ", ") +
             ").              Di solito vuol dire che l'elenco prezzi e le analisi sono di "

@@ -73,8 +73,8 @@ double calc_prezzo_importato(const AnalisiImportata& analisi);
 
 // Reads and checks the analyses file at `path`. Failures: the reader's Io error ("errore I/O: "
 // and the system's cause, "non è un file regolare", "il file supera i 64 MiB"); Other "il file
-// delle analisi e' vuoto", "nel file delle analisi manca la colonna «C»: l'intestazione trovata
-// e' «H»" (or "…: il file non e' un testo CSV" when the header holds control characters), "il
+// delle analisi è vuoto", "nel file delle analisi manca la colonna «C»: l'intestazione trovata
+// è «H»" (or "…: il file non è un testo CSV" when the header holds control characters), "il
 // file non contiene nessuna analisi con componenti".
 Result<AnalisiCsv> parse_analisi_csv(const std::filesystem::path& path);
 
@@ -84,7 +84,7 @@ Result<AnalisiCsv> parse_analisi_csv_bytes(std::string_view bytes);
 // Stores the analyses of `csv` whose code matches an item of the list `prezzario_id` as analyses
 // of that list (notes `note`, the list's name) and points the items at them, in one transaction
 // on `conn` (the caller holds the `Db` lock). Fails before writing with Other "il listino scelto
-// non ha voci con un codice: non c'e' niente a cui legare le analisi" when no item of the list
+// non ha voci con un codice: non c'è niente a cui legare le analisi" when no item of the list
 // has a code; any database failure rolls everything back.
 Result<EsitoImportAnalisi> link_analisi_voci(sqlite3* conn, std::string_view prezzario_id,
                                              const AnalisiCsv& csv, std::string_view note);

@@ -36,8 +36,8 @@ bool copy_due(const fs::path& copies, std::int64_t now) {
 
 Result<SafetyCopySummary> make_safety_copy_now(Db& db, const SafetyCopyFolders& folders) {
     std::lock_guard copies_lock(safety_copies_mutex());
-    SafetyCopySummary summary =
-        TRY(write_safety_copy_of(db, folders.images, folders.allegati, folders.copies));
+    SafetyCopySummary summary = TRY(write_safety_copy_of(db, folders.images, folders.allegati,
+                                                         folders.copies, folders.al_suo_posto));
     prune_safety_copies(folders.copies);
     return summary;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "archivio/safety_copy.h"
@@ -22,6 +23,10 @@ struct SafetyCopyFolders {
     std::filesystem::path copies;
     std::filesystem::path images;
     std::filesystem::path allegati;
+    // Whether the data folder and its database are still the ones the program opened (none: not
+    // asked): a copy or a restore asks it again before it writes, since the folder may be moved
+    // or replaced while the work runs, and stops with its refusal.
+    std::function<Status()> al_suo_posto;
 };
 
 // Whether the automatic copy is due in `copies` at `now_ns` (nanoseconds since the epoch, UTC).

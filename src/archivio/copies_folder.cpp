@@ -251,6 +251,15 @@ std::vector<SafetyCopyCard> list_safety_copy_cards(const fs::path& folder) {
     std::vector<SafetyCopyCard> cards;
     for (const fs::path& path : list_safety_copies(folder))
         if (Result<SafetyCopyCard> card = read_safety_copy_card(path)) cards.push_back(*card);
+    // Newest first by the moment each copy was made (a UTC time "YYYY-MM-DDTHH:MM:SSZ", which
+    // sorts as text), whatever its name: the copy a restore left behind
+    // ("prima-del-ripristino.…") among the automatic ones ("archivio-…") where it belongs. A
+    // copy that says no time goes last; equal times keep the names' order.
+    std::stable_sort(cards.begin(), cards.end(),
+                     [](const SafetyCopyCard& a, const SafetyCopyCard& b) {
+                         if (a.creato_il.empty() != b.creato_il.empty()) return b.creato_il.empty();
+                         return a.creato_il > b.creato_il;
+                     });
     return cards;
 }
 

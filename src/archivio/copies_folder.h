@@ -57,7 +57,8 @@ void append_json(std::string& out, const SafetyCopyCard& card);
 // "questo file non è una copia di sicurezza di Tarvomelin".
 Result<SafetyCopyCard> read_safety_copy_card(const std::filesystem::path& path);
 
-// The cards of the readable copies of `folder`, in list order.
+// The cards of the readable copies of `folder`, newest first by the time each was made
+// (`creato_il`), those without one last, equal times in list order.
 std::vector<SafetyCopyCard> list_safety_copy_cards(const std::filesystem::path& folder);
 
 // True when the archive at `path` reads to its end as a safety copy: an object whose "format" is

@@ -547,6 +547,13 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     // database leaves that copy, the only way back from an earlier restore, as it was.
     DbLock lock(db);
     sqlite3* const conn = lock.conn();
+    // A data folder moved or replaced while the copy was read takes nothing: the rows would go
+    // into the database set aside and the files into the folder now at its name. Asked again
+    // before the files go in and before the commit.
+    const auto al_suo_posto = [&]() -> Status {
+        return folders.al_suo_posto ? folders.al_suo_posto() : Status{};
+    };
+    TRY(al_suo_posto());
     // The protective copy's temporary file, the content files, the journal of the new ones and
     // the protective copy under its name: all removed again unless the restore commits.
     WrittenFiles written;
@@ -568,6 +575,7 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     // with a mark that only the commit makes true: a restore stopped from here on (killed, the
     // power gone) leaves them to the next start, which takes them away unless the mark says
     // that the restore went through.
+    TRY(al_suo_posto());
     const std::string segno = db::new_uuid_v4();
     TRY(db::set_meta(conn, kRipristinoConcluso, segno));
     const fs::path giornale = folders.allegati / std::string(kGiornaleRipristino);
@@ -576,6 +584,7 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     publish_contents(contents, summary, written);
     written.paths.push_back(giornale);  // removed last, after the files it names
     if (pausa_prima_del_commit()) pausa_prima_del_commit()();
+    TRY(al_suo_posto());
     written.paths.push_back(
         TRY(pubblica_copia_protettiva(conn, folders.copies / pending, folders.copies)));
     TRY(transaction.commit());
@@ -667,13 +676,15 @@ Result<std::vector<EmessoNonNellaCopia>> emessi_non_nella_copia(Db& db,
     DbLock lock(db);
     struct Riga {
         std::string id;
+        std::string certificato;  // what tells the certificate: its statement, else bill and number
         EmessoNonNellaCopia emesso;
     };
     const std::vector<Riga> registrati = TRY(db::query_all(
         lock.conn(),
-        "SELECT d.id, COALESCE(p.name, ''), d.sal_numero, d.nome_file, d.created_at FROM "
-        "documenti_emessi d LEFT JOIN projects p ON p.id = d.project_id WHERE d.tipo IN (?1, ?2) "
-        "ORDER BY d.created_at, d.rowid",
+        "SELECT d.id, COALESCE(p.name, ''), d.sal_numero, d.nome_file, d.created_at, "
+        "d.project_id || '#' || COALESCE(d.sal_id, d.computo_id || '#' || d.sal_numero, d.id) "
+        "FROM documenti_emessi d LEFT JOIN projects p ON p.id = d.project_id WHERE d.tipo IN "
+        "(?1, ?2) ORDER BY d.created_at, d.rowid",
         {kTipoCertificatoSal, kTipoCertificatoSalPrivato}, [](const db::Row& row) -> Result<Riga> {
             Riga r;
             r.id = TRY(db::get_text(row, 0));
@@ -681,10 +692,25 @@ Result<std::vector<EmessoNonNellaCopia>> emessi_non_nella_copia(Db& db,
             r.emesso.sal_numero = TRY(db::get_opt_i64(row, 2));
             r.emesso.nome_file = TRY(db::get_text(row, 3));
             r.emesso.emesso_il = TRY(db::get_text(row, 4));
+            r.certificato = TRY(db::get_text(row, 5));
             return r;
         }));
+    // A certificate is missing when its first registration is: named once, with the later
+    // registrations of it (its reprints) the copy lacks too; a reprint made after the copy of a
+    // certificate the copy holds is no missing certificate.
     std::vector<EmessoNonNellaCopia> out;
-    for (const Riga& r : registrati)
-        if (!nella_copia.contains(r.id)) out.push_back(r.emesso);
+    std::map<std::string, std::optional<std::size_t>> certificati;  // to its entry in `out`
+    for (const Riga& r : registrati) {
+        const bool manca = !nella_copia.contains(r.id);
+        const auto [it, primo] = certificati.try_emplace(r.certificato);
+        if (primo) {
+            if (manca) {
+                it->second = out.size();
+                out.push_back(r.emesso);
+            }
+        } else if (manca && it->second) {
+            ++out[*it->second].ristampe;
+        }
+    }
     return out;
 }

@@ -75,10 +75,14 @@ struct EmessoNonNellaCopia {
     std::optional<std::int64_t> sal_numero;
     std::string nome_file;
     std::string emesso_il;  // the register's UTC time
+    // The later registrations of the same certificate (its reprints) the copy lacks too.
+    std::int64_t ristampe = 0;
 };
 
 // The payment certificates of the register whose rows the archive at `archive` does not hold,
-// oldest first, for the question asked before a restore. Reads the copy's register only,
+// oldest first and each once (a certificate whose first registration the copy holds is not
+// missing; the registrations after it are its `ristampe`), for the question asked before a
+// restore. Reads the copy's register only,
 // without the `Db` lock, which it takes briefly for the columns and for the register.
 // Failures: those of reading the copy (see `restore_safety_copy`); a database error.
 Result<std::vector<EmessoNonNellaCopia>> emessi_non_nella_copia(

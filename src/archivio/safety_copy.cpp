@@ -230,8 +230,8 @@ std::mutex& safety_copies_mutex() {
 
 Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& images,
                                             const fs::path& allegati, const fs::path& target,
-                                            std::optional<std::string> file_name,
-                                            ValueCheck values) {
+                                            std::optional<std::string> file_name, ValueCheck values,
+                                            const std::function<Status()>& al_suo_posto) {
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec) return fail(refusal("cartella delle copie: " + ec.message()));
@@ -318,6 +318,8 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     impostazioni += '}';
 
     if (pausa_prima_dei_file()) pausa_prima_dei_file()();
+    // Asked before the first file is written beside the copy, and again before the copy itself.
+    if (al_suo_posto) TRY(al_suo_posto());
     std::string contenuti = "[";
     for (const std::string& name : names) {
         if (!is_safe_file_name(name)) continue;
@@ -330,6 +332,7 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
     contenuti += ']';
 
     const std::string creato_il = clock_text(conn, "SELECT strftime('%Y-%m-%dT%H:%M:%SZ','now')");
+    if (al_suo_posto) TRY(al_suo_posto());
 
     // A failure of the size or of reading the spool, kept apart from those of the writing.
     std::optional<AppError> fault;
@@ -381,7 +384,8 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const fs::path& image
 }
 
 Result<SafetyCopySummary> write_safety_copy_of(Db& db, const fs::path& images,
-                                               const fs::path& allegati, const fs::path& target) {
+                                               const fs::path& allegati, const fs::path& target,
+                                               const std::function<Status()>& al_suo_posto) {
     // Taken before the snapshot: a file its rows name and that is deleted meanwhile waits for
     // the copy.
     const LetturaContenuti lettura;
@@ -391,7 +395,10 @@ Result<SafetyCopySummary> write_safety_copy_of(Db& db, const fs::path& images,
         file = db::file_del_database(lock);
     }
     std::optional<db::Istantanea> istantanea = TRY(db::apri_istantanea(file));
-    if (istantanea) return write_safety_copy(istantanea->conn(), images, allegati, target);
+    if (istantanea)
+        return write_safety_copy(istantanea->conn(), images, allegati, target, std::nullopt,
+                                 ValueCheck::kRestorable, al_suo_posto);
     DbLock lock(db);
-    return write_safety_copy(lock.conn(), images, allegati, target);
+    return write_safety_copy(lock.conn(), images, allegati, target, std::nullopt,
+                             ValueCheck::kRestorable, al_suo_posto);
 }

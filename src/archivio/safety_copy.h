@@ -104,14 +104,18 @@ inline constexpr std::string_view kCopyValueFault = "la copia non si potrebbe ri
 // logo. Failures (Other unless said): "cartella delle copie: ", "cartella dei contenuti: " and
 // the cause; a database error (Db kind); "scrittura della copia: " and the cause, or "la copia
 // supera i 1024 MiB"; with `ValueCheck::kRestorable`, `kCopyValueFault` and the first value that
-// the restore would refuse, before anything is written under the copy's name. Content files that
+// the restore would refuse, before anything is written under the copy's name; the refusal of
+// `al_suo_posto` (when given), asked once the rows and files are read and before the copy is
+// written, so that a copy read from a data folder moved or replaced meanwhile is not written.
+// Content files that
 // cannot be found or copied do not fail the copy: they are counted in `mancanti` when neither
 // data folder holds them (nor `content_file_held`, where a file deleted during the copy waits).
 Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const std::filesystem::path& images,
                                             const std::filesystem::path& allegati,
                                             const std::filesystem::path& target,
                                             std::optional<std::string> file_name = std::nullopt,
-                                            ValueCheck values = ValueCheck::kRestorable);
+                                            ValueCheck values = ValueCheck::kRestorable,
+                                            const std::function<Status()>& al_suo_posto = {});
 
 // `write_safety_copy` of the database as it stands when called, with an automatic name and every
 // value checked. Where the file allows it, the copy reads a `db::Istantanea` and holds the `Db`
@@ -119,10 +123,11 @@ Result<SafetyCopySummary> write_safety_copy(sqlite3* conn, const std::filesystem
 // what they change meanwhile is not in the copy; a picture or attached file they delete meanwhile
 // waits, set aside, until the copy has read it (`LetturaContenuti`), so the copy holds every file
 // its rows name. Otherwise it holds the lock while it writes. The caller holds the copies' mutex
-// and no `Db` lock.
+// and no `Db` lock. `al_suo_posto` as for `write_safety_copy`.
 Result<SafetyCopySummary> write_safety_copy_of(Db& db, const std::filesystem::path& images,
                                                const std::filesystem::path& allegati,
-                                               const std::filesystem::path& target);
+                                               const std::filesystem::path& target,
+                                               const std::function<Status()>& al_suo_posto = {});
 
 // Tests only: `pausa` runs in every copy after its rows are read and before the files they name
 // (none: no pause).

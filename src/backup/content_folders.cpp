@@ -20,6 +20,17 @@ namespace {
 Result<fs::path> content_dir(const App& app, const char* folder, const char* label) {
     const fs::path base = TRY(data_dir(app));
     fs::path dir = base / folder;
+    // A content folder that is a link (or anything but a folder) would have every file written
+    // wherever it leads, out of the data folder: it is refused, by whoever reads or writes
+    // through it, before anything is touched.
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return fail(AppError::other(
+            std::string(label) + "«" + dir.string() +
+            (S_ISLNK(st.st_mode) ? "» è un collegamento a un'altra posizione"
+                                 : "» non è una cartella") +
+            ": Tarvomelin tiene foto e allegati solo dentro la sua cartella dei dati; rimettici "
+            "una cartella vera con quel nome"));
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail(AppError::other(std::string(label) + ec.message()));

@@ -28,8 +28,10 @@ struct App;
 inline constexpr std::uintmax_t kMaxContentFileBytes = 200ull * 1024 * 1024;
 
 // "<data folder>/images", created with its parents when missing. Failures (Other):
-// "cartella dati: " and the cause when the data folder is not known, "cartella immagini: " and
-// the system's message when the folder cannot be created.
+// "cartella dati: " and the cause when the data folder is not known; "cartella immagini: «P» è
+// un collegamento a un'altra posizione: …" (or "«P» non è una cartella: …") when what stands at
+// the name is not a real folder, so no file is ever written or read through a link out of the
+// data folder; "cartella immagini: " and the system's message when the folder cannot be created.
 Result<std::filesystem::path> images_dir(const App& app);
 
 // "<data folder>/allegati", created likewise; "cartella allegati: " and the cause on failure.

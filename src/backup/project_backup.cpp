@@ -264,7 +264,11 @@ Result<std::string> read_project_backup_file(const fs::path& path) {
 }
 
 Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_view content,
-                                             const fs::path& images, const fs::path& allegati) {
+                                             const fs::path& images, const fs::path& allegati,
+                                             const std::function<Status()>& al_suo_posto) {
+    const auto cartella_al_suo_posto = [&]() -> Status {
+        return al_suo_posto ? al_suo_posto() : Status{};
+    };
     if (!is_valid_utf8(content))
         return fail(AppError::other("lettura backup: il file non è testo UTF-8 valido"));
 
@@ -354,6 +358,7 @@ Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_vie
     // Second pass, in one transaction: the rows, each link checked first. The file keeps its
     // tables in name order, not in the order their links need: the foreign keys are checked at
     // the commit.
+    TRY(cartella_al_suo_posto());
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     TRY(db::exec(lock.conn(), "PRAGMA defer_foreign_keys = ON"));
     BackupVisitor second;
@@ -380,6 +385,7 @@ Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_vie
     TRY(walk_backup(content, second));
 
     // Last pass: the content files, removed again should the commit fail.
+    TRY(cartella_al_suo_posto());
     WrittenFiles written;
     BackupVisitor files;
     files.file = [&](std::string_view group, std::string_view name, std::string&& text) -> Status {

@@ -30,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +159,10 @@ struct BackupRipreso {
     std::string id;                   // the new project's
     std::vector<std::string> avvisi;  // the values the fields' rules refused, in file order
 };
+// `al_suo_posto` (when given) is asked before the first row is written and again before the
+// content files and the commit: a data folder moved or replaced meanwhile takes nothing, and its
+// refusal is the answer.
 Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_view content,
                                              const std::filesystem::path& images,
-                                             const std::filesystem::path& allegati);
+                                             const std::filesystem::path& allegati,
+                                             const std::function<Status()>& al_suo_posto = {});

@@ -1,5 +1,7 @@
 #include "backup/project_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -104,9 +106,13 @@ void remove_project_files(const App& app, const ProjectFiles& files) {
         for (const std::string& file : files.allegati)
             if (is_safe_file_name(file)) (void)remove_content_file(*folder / file);
     }
-    // The images folder is not created here: a folder that is not there holds nothing to remove.
+    // The images folder is not created here: a folder that is not there holds nothing to remove,
+    // and a link in its place leads out of the data folder, where nothing is removed.
     if (auto data = data_dir(app)) {
-        for (const std::string& image : files.images)
-            if (is_safe_file_name(image)) (void)remove_content_file(*data / "images" / image);
+        const std::filesystem::path images = *data / "images";
+        struct stat st {};
+        if (::lstat(images.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            for (const std::string& image : files.images)
+                if (is_safe_file_name(image)) (void)remove_content_file(images / image);
     }
 }

@@ -20,6 +20,7 @@
 #include "files/output_file.h"
 #include "files/system_open.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ Result<JsonOut> cmd_add_allegato(CommandContext& ctx) {
 
 Result<JsonOut> cmd_update_allegato(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const std::string nome = TRY(arg_text(ctx, "nome"));
+    const std::string nome = TRY(controlla_campo(Campo::AllegatoNome, TRY(arg_text(ctx, "nome"))));
     const std::string categoria = TRY(arg_text(ctx, "categoria"));
     const std::string note = TRY(arg_text(ctx, "note"));
     const std::string voce = TRY(arg_opt_text(ctx, "voce")).value_or("");

@@ -96,7 +96,8 @@ void append_json(std::string& out, const CalcoloAnalisi& c) {
 Result<ComponenteInput> decode_componente_input(const Json& o) {
     ComponenteInput in;
     in.tipo = TRY(field_or<std::string>(o, "tipo", "materiale", field_text));
-    in.descrizione = TRY(field_text(o, "descrizione"));
+    in.descrizione =
+        TRY(controlla_campo(Campo::ComponenteDescrizione, TRY(field_text(o, "descrizione"))));
     in.um = TRY(field_opt_text(o, "um"));
     in.quantita =
         TRY(controlla_campo(Campo::ComponenteQuantita, TRY(field_f64_or(o, "quantita", 0.0))));

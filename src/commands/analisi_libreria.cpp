@@ -14,6 +14,7 @@
 #include "db/uuid.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void append_json(std::string& out, const ElencoAnalisi& e) {
 
 Result<AnalisiInput> decode_analisi_input(const Json& o) {
     AnalisiInput in;
-    in.nome = TRY(field_text(o, "nome"));
+    in.nome = TRY(controlla_campo(Campo::AnalisiNome, TRY(field_text(o, "nome"))));
     in.um = TRY(field_opt_text(o, "um"));
     in.note = TRY(field_opt_text(o, "note"));
     in.spese_generali_pct = TRY(controlla_campo(Campo::AnalisiSpeseGeneraliPct,

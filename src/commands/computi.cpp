@@ -13,10 +13,11 @@
 #include "export/documento.h"
 #include "export/guardia_emessi.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 Result<ComputoInput> decode_computo_input(const Json& o) {
     ComputoInput in;
-    in.titolo = TRY(field_text(o, "titolo"));
+    in.titolo = TRY(controlla_campo(Campo::ComputoTitolo, TRY(field_text(o, "titolo"))));
     in.fase = TRY(field_opt_text(o, "fase"));
     return in;
 }

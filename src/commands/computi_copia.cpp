@@ -256,7 +256,7 @@ Result<JsonOut> cmd_import_computo_in_project(CommandContext& ctx) {
     TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const Computo source = TRY(load_computo(lock.conn(), computo_id));
     if (source.project_id == project_id)
-        return fail(AppError::other("il computo appartiene gia' a questo progetto"));
+        return fail(AppError::other("il computo appartiene già a questo progetto"));
     const std::string titolo = TRY(titolo_importato(lock.conn(), source, project_id));
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     const std::string new_id = TRY(copy_computo(lock.conn(), source.id, project_id, titolo, false));

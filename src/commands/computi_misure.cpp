@@ -29,7 +29,8 @@ void append_json(std::string& out, const Misura& m) {
 
 Result<MisuraInput> decode_misura_input(const Json& o) {
     MisuraInput in;
-    in.descrizione = TRY(field_opt_text(o, "descrizione"));
+    in.descrizione =
+        TRY(controlla_campo(Campo::MisuraDescrizione, TRY(field_opt_text(o, "descrizione"))));
     in.parti = TRY(field_opt_f64(o, "parti"));
     in.lung = TRY(field_opt_f64(o, "lung"));
     in.larg = TRY(field_opt_f64(o, "larg"));

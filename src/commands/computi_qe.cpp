@@ -10,6 +10,7 @@
 #include "db/uuid.h"
 #include "importi/importi.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 void append_json(std::string& out, const QeSomma& s) {
     JsonObjectWriter w(out);
@@ -64,7 +65,8 @@ Result<JsonOut> cmd_quadro_economico(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_qe_somma(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string descrizione = TRY(arg_text(ctx, "descrizione"));
+    const std::string descrizione =
+        TRY(controlla_campo(Campo::QeSommaDescrizione, TRY(arg_text(ctx, "descrizione"))));
     const double importo = TRY(arg_f64(ctx, "importo"));
     const std::optional<double> iva_pct =
         TRY(controlla_campo(Campo::QeSommaIvaPct, TRY(arg_opt_f64(ctx, "ivaPct"))));
@@ -89,7 +91,8 @@ Result<JsonOut> cmd_create_qe_somma(CommandContext& ctx) {
 
 Result<JsonOut> cmd_update_qe_somma(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const std::string descrizione = TRY(arg_text(ctx, "descrizione"));
+    const std::string descrizione =
+        TRY(controlla_campo(Campo::QeSommaDescrizione, TRY(arg_text(ctx, "descrizione"))));
     const double importo = TRY(arg_f64(ctx, "importo"));
     DbLock lock(expect_db(ctx.app));
     const int changed =

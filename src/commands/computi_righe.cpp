@@ -74,7 +74,8 @@ Result<JsonOut> reply_riga_computo(Result<RigaComputo> result) {
 Result<RigaInput> decode_riga_input(const Json& o) {
     RigaInput in;
     in.codice = TRY(field_opt_text(o, "codice"));
-    in.descrizione = TRY(field_text(o, "descrizione"));
+    in.descrizione =
+        TRY(controlla_campo(Campo::RigaDescrizione, TRY(field_text(o, "descrizione"))));
     in.um = TRY(field_opt_text(o, "um"));
     in.qty = TRY(field_f64_or(o, "qty", 0.0));
     in.prezzo_unitario = TRY(field_f64_or(o, "prezzoUnitario", 0.0));
@@ -236,7 +237,7 @@ Result<JsonOut> cmd_set_riga_sic_voce(CommandContext& ctx) {
     const std::optional<std::string> voce = TRY(arg_opt_text(ctx, "voce"));
     if (voce && !(voce->size() == 1 && (*voce)[0] >= 'a' && (*voce)[0] <= 'g'))
         return fail(AppError::other("l'Allegato XV prevede sette categorie, dalla a) alla g): «" +
-                                    *voce + "» non e' una di quelle"));
+                                    *voce + "» non è una di quelle"));
     DbLock lock(expect_db(ctx.app));
     return set_colonna(lock.conn(), id, "UPDATE righe_computo SET sic_voce=?2 WHERE id=?1", voce);
 }

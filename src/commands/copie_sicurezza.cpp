@@ -24,6 +24,12 @@
 
 namespace fs = std::filesystem;
 
+std::function<Status()> controllo_cartella_dati(const App& app) {
+    if (!app.blocco_cartella) return {};
+    const BloccoCartella* blocco = &*app.blocco_cartella;
+    return [blocco] { return verifica_cartella(*blocco); };
+}
+
 namespace {
 
 Result<fs::path> copies_of(const App& app) {
@@ -36,6 +42,7 @@ Result<SafetyCopyFolders> folders_of(const App& app) {
     folders.copies = TRY(copies_of(app));
     folders.images = TRY(images_dir(app));
     folders.allegati = TRY(allegati_dir(app));
+    folders.al_suo_posto = controllo_cartella_dati(app);
     return folders;
 }
 
@@ -105,21 +112,21 @@ Result<AsyncWork> copia_sicurezza_ora(CommandContext& ctx) {
 Result<AsyncWork> copia_sicurezza_in(CommandContext& ctx) {
     const fs::path cartella = TRY(arg_output_folder(ctx, "cartella"));
     App& app = ctx.app;
-    return AsyncWork{
-        "copia interrotta: ", [&app, cartella]() -> Result<JsonOut> {
-            const fs::path images = TRY(images_dir(app));
-            const fs::path allegati = TRY(allegati_dir(app));
-            std::lock_guard copies_lock(safety_copies_mutex());
-            {
-                DbLock lock(expect_db(app));
-                // Noted before the writing, so that a start after a kill sweeps
-                // them.
-                const auto now = std::chrono::system_clock::now();
-                TRY(note_write_folder(lock.conn(), cartella, now));
-                TRY(note_write_folder(lock.conn(), cartella / "contenuti", now));
-            }
-            return reply(write_safety_copy_of(expect_db(app), images, allegati, cartella));
-        }};
+    return AsyncWork{"copia interrotta: ", [&app, cartella]() -> Result<JsonOut> {
+                         const fs::path images = TRY(images_dir(app));
+                         const fs::path allegati = TRY(allegati_dir(app));
+                         std::lock_guard copies_lock(safety_copies_mutex());
+                         {
+                             DbLock lock(expect_db(app));
+                             // Noted before the writing, so that a start after a kill sweeps
+                             // them.
+                             const auto now = std::chrono::system_clock::now();
+                             TRY(note_write_folder(lock.conn(), cartella, now));
+                             TRY(note_write_folder(lock.conn(), cartella / "contenuti", now));
+                         }
+                         return reply(write_safety_copy_of(expect_db(app), images, allegati,
+                                                           cartella, controllo_cartella_dati(app)));
+                     }};
 }
 
 Result<AsyncWork> copia_sicurezza_se_serve(CommandContext& ctx) {
@@ -157,7 +164,8 @@ Result<AsyncWork> scheda_copia_sicurezza(CommandContext& ctx) {
                              w.text("progetto", e.progetto)
                                  .opt_integer("salNumero", e.sal_numero)
                                  .text("nomeFile", e.nome_file)
-                                 .text("emessoIl", e.emesso_il);
+                                 .text("emessoIl", e.emesso_il)
+                                 .integer("ristampe", e.ristampe);
                          }
                          out += "]}";
                          return JsonOut{std::move(out)};

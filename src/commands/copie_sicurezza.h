@@ -10,7 +10,16 @@
 // null.
 #pragma once
 
+#include <functional>
+
 #include "ipc/command.h"
+
+struct App;
+
+// The check that the data folder and its database are still the ones the program opened
+// (`verifica_cartella`), for the work that writes long after the command began (a copy, a
+// restore, an import): none when the program holds no folder's lock.
+std::function<Status()> controllo_cartella_dati(const App& app);
 
 Result<JsonOut> cmd_cartella_copie_sicurezza(CommandContext& ctx);
 // Creates the folder and opens it; "apertura della cartella: " and the cause on failure.

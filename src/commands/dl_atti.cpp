@@ -57,7 +57,7 @@ Result<DlAtto> decode_dl_atto_input(const Json& o) {
     DlAtto in;
     in.tipo = TRY(controlla_campo(Campo::AttoTipo, TRY(field_text(o, "tipo"))));
     in.data = TRY(controlla_campo(Campo::AttoData, TRY(field_opt_text(o, "data"))));
-    in.oggetto = TRY(field_text(o, "oggetto"));
+    in.oggetto = TRY(controlla_campo(Campo::AttoOggetto, TRY(field_text(o, "oggetto"))));
     in.corpo = TRY(field_text(o, "corpo"));
     in.importo = TRY(field_f64_or(o, "importo", 0.0));
     in.sosp_stato = TRY(testo_or_vuoto(o, "sospStato"));

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "db/db.h"
 #include "db/readers.h"
+#include "db/rows.h"
 #include "ipc/args.h"
 
 void append_json(std::string& out, const DocumentoEmesso& d) {
@@ -17,7 +18,8 @@ void append_json(std::string& out, const DocumentoEmesso& d) {
         .text("sha256", d.sha256)
         .integer("byte", d.byte)
         .text("createdAt", d.created_at)
-        .opt_text("dopoCopia", d.dopo_copia);
+        .opt_text("dopoCopia", d.dopo_copia)
+        .opt_text("certificato", d.certificato);
 }
 
 void append_json(std::string& out, const EsitoVerifica& e) {
@@ -37,9 +39,15 @@ Result<JsonOut> cmd_list_documenti_emessi(CommandContext& ctx) {
         documenti = TRY(db::query_all(
             lock.conn(),
             "SELECT id, project_id, computo_id, tipo, nome_file, sha256, byte, created_at, "
-            "dopo_copia FROM documenti_emessi WHERE project_id=?1 ORDER BY created_at DESC, rowid "
-            "DESC",
-            {project_id}, db::read_documento_emesso));
+            "dopo_copia, CASE WHEN tipo IN (?2, ?3) THEN COALESCE(sal_id, computo_id || '#' || "
+            "sal_numero, id) END AS certificato FROM documenti_emessi WHERE project_id=?1 ORDER "
+            "BY created_at DESC, rowid DESC",
+            {project_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
+            [](const db::Row& row) -> Result<DocumentoEmesso> {
+                DocumentoEmesso d = TRY(db::read_documento_emesso(row));
+                d.certificato = TRY(db::get_opt_text_by_name(row, "certificato"));
+                return d;
+            }));
     }
     return reply_array(documenti);
 }

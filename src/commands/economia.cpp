@@ -16,7 +16,8 @@ namespace {
 Result<VoceEconomiaInput> decode_voce_economia_input(const Json& o) {
     VoceEconomiaInput in;
     in.tipo = TRY(field_text(o, "tipo"));
-    in.descrizione = TRY(field_text(o, "descrizione"));
+    in.descrizione =
+        TRY(controlla_campo(Campo::EconomiaVoceDescrizione, TRY(field_text(o, "descrizione"))));
     in.um = TRY(field_opt_text(o, "um"));
     in.qty = TRY(controlla_campo(Campo::EconomiaQty, TRY(field_f64(o, "qty"))));
     in.prezzo = TRY(field_f64(o, "prezzo"));
@@ -64,7 +65,8 @@ Result<JsonOut> cmd_list_liste_economia(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_lista_economia(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string titolo = TRY(arg_text(ctx, "titolo"));
+    const std::string titolo =
+        TRY(controlla_campo(Campo::EconomiaTitolo, TRY(arg_text(ctx, "titolo"))));
     DbLock lock(expect_db(ctx.app));
     TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const std::string id = db::new_uuid_v4();
@@ -81,7 +83,8 @@ Result<JsonOut> cmd_create_lista_economia(CommandContext& ctx) {
 
 Result<JsonOut> cmd_update_lista_economia(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const std::string titolo = TRY(arg_text(ctx, "titolo"));
+    const std::string titolo =
+        TRY(controlla_campo(Campo::EconomiaTitolo, TRY(arg_text(ctx, "titolo"))));
     const std::optional<std::string> data =
         TRY(controlla_campo(Campo::EconomiaData, TRY(arg_opt_text(ctx, "data"))));
     TRY(store_lista_economia(expect_db(ctx.app), id, titolo, data));

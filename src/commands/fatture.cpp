@@ -29,7 +29,8 @@ Result<FatturaInput> decode_fattura_input(const Json& o) {
     in.numero = TRY(field_text(o, "numero"));
     in.data = TRY(controlla_campo(Campo::FatturaData, TRY(field_opt_text(o, "data"))));
     in.emittente = TRY(field_text(o, "emittente"));
-    in.descrizione = TRY(field_text(o, "descrizione"));
+    in.descrizione =
+        TRY(controlla_campo(Campo::FatturaDescrizione, TRY(field_text(o, "descrizione"))));
     in.imponibile = TRY(field_f64(o, "imponibile"));
     in.iva = TRY(controlla_campo(Campo::FatturaIva, TRY(field_f64(o, "iva"))));
     in.visto = TRY(field_bool(o, "visto"));

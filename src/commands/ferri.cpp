@@ -10,6 +10,7 @@
 #include "db/uuid.h"
 #include "export/ferri.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ namespace {
 Result<FerroVoceInput> decode_ferro_voce_input(const Json& o) {
     FerroVoceInput in;
     in.tipo = TRY(field_text(o, "tipo"));
-    in.descrizione = TRY(field_text(o, "descrizione"));
+    in.descrizione =
+        TRY(controlla_campo(Campo::FerroDescrizione, TRY(field_text(o, "descrizione"))));
     in.numero = TRY(controlla_campo(Campo::FerroNumero, TRY(field_f64(o, "numero"))));
     in.diametro = TRY(field_i64(o, "diametro", intervallo_di(Campo::FerroDiametro)));
     in.dim1 = TRY(controlla_campo(Campo::FerroDim1, TRY(field_f64(o, "dim1"))));
@@ -60,7 +62,8 @@ Result<JsonOut> cmd_list_ferri_liste(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_ferri_lista(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string titolo = TRY(arg_text(ctx, "titolo"));
+    const std::string titolo =
+        TRY(controlla_campo(Campo::FerriTitolo, TRY(arg_text(ctx, "titolo"))));
     DbLock lock(expect_db(ctx.app));
     TRY(db::richiedi_genitore(lock.conn(), db::kProgetto, project_id));
     const std::string id = db::new_uuid_v4();
@@ -77,7 +80,8 @@ Result<JsonOut> cmd_create_ferri_lista(CommandContext& ctx) {
 
 Result<JsonOut> cmd_update_ferri_lista(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const std::string titolo = TRY(arg_text(ctx, "titolo"));
+    const std::string titolo =
+        TRY(controlla_campo(Campo::FerriTitolo, TRY(arg_text(ctx, "titolo"))));
     DbLock lock(expect_db(ctx.app));
     TRY(db::execute(lock.conn(), "UPDATE ferri_liste SET titolo=?2 WHERE id=?1", {id, titolo}));
     return json_null();

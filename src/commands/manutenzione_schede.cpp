@@ -10,14 +10,15 @@
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 Result<SchedaManutenzioneInput> decode_scheda_manutenzione_input(const Json& o) {
     const auto testo = [&](const char* key) {
         return field_or<std::string>(o, key, "", field_text);
     };
     SchedaManutenzioneInput in;
-    in.elemento = TRY(field_text(o, "elemento"));
-    in.descrizione = TRY(testo("descrizione"));
+    in.elemento = TRY(controlla_campo(Campo::SchedaElemento, TRY(field_text(o, "elemento"))));
+    in.descrizione = TRY(controlla_campo(Campo::SchedaDescrizione, TRY(testo("descrizione"))));
     in.modalita_uso = TRY(testo("modalitaUso"));
     in.anomalie = TRY(testo("anomalie"));
     in.controlli = TRY(testo("controlli"));
@@ -54,7 +55,8 @@ Result<JsonOut> cmd_list_schede_manutenzione(CommandContext& ctx) {
 
 Result<JsonOut> cmd_create_scheda_manutenzione(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string elemento = TRY(arg_text(ctx, "elemento"));
+    const std::string elemento =
+        TRY(controlla_campo(Campo::SchedaElemento, TRY(arg_text(ctx, "elemento"))));
     SchedaManutenzione scheda;
     {
         DbLock lock(expect_db(ctx.app));

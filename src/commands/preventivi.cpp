@@ -62,7 +62,7 @@ Result<PreventivoInput> decode_preventivo_input(const Json& o) {
     PreventivoInput in;
     in.numero = TRY(field_opt_text(o, "numero"));
     in.data = TRY(controlla_campo(Campo::PreventivoData, TRY(field_opt_text(o, "data"))));
-    in.oggetto = TRY(testo_or_vuoto(o, "oggetto"));
+    in.oggetto = TRY(controlla_campo(Campo::PreventivoOggetto, TRY(testo_or_vuoto(o, "oggetto"))));
     in.cliente = TRY(testo_or_vuoto(o, "cliente"));
     in.premessa = TRY(testo_or_vuoto(o, "premessa"));
     in.sconto_pct =
@@ -82,7 +82,8 @@ Result<PreventivoInput> decode_preventivo_input(const Json& o) {
 Result<PreventivoVoceInput> decode_preventivo_voce_input(const Json& o) {
     PreventivoVoceInput in;
     in.codice = TRY(field_opt_text(o, "codice"));
-    in.descrizione = TRY(testo_or_vuoto(o, "descrizione"));
+    in.descrizione = TRY(
+        controlla_campo(Campo::PreventivoVoceDescrizione, TRY(testo_or_vuoto(o, "descrizione"))));
     in.um = TRY(field_opt_text(o, "um"));
     in.qty = TRY(controlla_campo(Campo::PreventivoVoceQty, TRY(field_f64_or(o, "qty", 0.0))));
     in.prezzo = TRY(field_f64_or(o, "prezzo", 0.0));

@@ -7,6 +7,7 @@
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 void append_json(std::string& out, const ImportProfile& p) {
     JsonObjectWriter w(out);
@@ -17,7 +18,8 @@ void append_json(std::string& out, const ImportProfile& p) {
 }
 
 Result<JsonOut> cmd_save_import_profile(CommandContext& ctx) {
-    const std::string nome = TRY(arg_text(ctx, "nome"));
+    const std::string nome =
+        TRY(controlla_campo(Campo::ProfiloImportNome, TRY(arg_text(ctx, "nome"))));
     const std::string mapping = TRY(arg_text(ctx, "mapping"));
     DbLock lock(expect_db(ctx.app));
     const std::string id = db::new_uuid_v4();

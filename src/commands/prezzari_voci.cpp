@@ -14,11 +14,13 @@
 #include "db/uuid.h"
 #include "foglio/anteprima_import.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 Result<VoceInput> decode_voce_input(const Json& o) {
     VoceInput in;
     in.codice = TRY(field_opt_text(o, "codice"));
-    in.descrizione = TRY(field_text(o, "descrizione"));
+    in.descrizione =
+        TRY(controlla_campo(Campo::VocePrezzoDescrizione, TRY(field_text(o, "descrizione"))));
     in.um = TRY(field_opt_text(o, "um"));
     in.prezzo = TRY(field_f64_or(o, "prezzo", 0.0));
     in.capitolo = TRY(field_opt_text(o, "capitolo"));

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 Status project_changed_or_not_found(sqlite3* conn, std::string_view id) {
     if (sqlite3_changes(conn) == 0) return fail(AppError::not_found("progetto", id));
     return {};
@@ -59,7 +58,7 @@ void append_json(std::string& out, const Project& p) {
 
 Result<ProjectInput> decode_project_input(const Json& o) {
     ProjectInput in;
-    in.name = TRY(field_text(o, "name"));
+    in.name = TRY(controlla_campo(Campo::ProgettoNome, TRY(field_text(o, "name"))));
     in.client = TRY(field_opt_text(o, "client"));
     in.location = TRY(field_opt_text(o, "location"));
     in.iva_default = TRY(controlla_campo(Campo::ProgettoIvaDefault,
@@ -67,7 +66,7 @@ Result<ProjectInput> decode_project_input(const Json& o) {
     in.status = TRY(controlla_campo(Campo::ProgettoStatus,
                                     TRY(field_or<std::string>(o, "status", "bozza", field_text))));
     in.ente = TRY(field_opt_text(o, "ente"));
-    in.oggetto = TRY(field_opt_text(o, "oggetto"));
+    in.oggetto = TRY(controlla_campo(Campo::ProgettoOggetto, TRY(field_opt_text(o, "oggetto"))));
     in.cup = TRY(field_opt_text(o, "cup"));
     in.cig = TRY(field_opt_text(o, "cig"));
     in.rup = TRY(field_opt_text(o, "rup"));
@@ -91,8 +90,8 @@ Result<ProjectInput> decode_project_input(const Json& o) {
         TRY(controlla_campo(Campo::ProgettoRitenutaPct, TRY(field_opt_f64(o, "ritenutaPct"))));
     in.ritenuta_rif = TRY(field_opt_text(o, "ritenutaRif"));
     // The discount is kept as typed, with at most five decimals (12.345 % stays 12.345 %).
-    in.ribasso_pct = TRY(controlla_campo(Campo::ProgettoRibassoPct,
-                                         TRY(field_or(o, "ribassoPct", 0.0, field_f64))));
+    in.ribasso_pct = TRY(
+        controlla_campo(Campo::ProgettoRibassoPct, TRY(field_or(o, "ribassoPct", 0.0, field_f64))));
     in.manodopera_senza_ribasso = TRY(field_or(o, "manodoperaSenzaRibasso", false, field_bool));
     return in;
 }

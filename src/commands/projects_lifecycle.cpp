@@ -9,6 +9,7 @@
 #include "backup/project_backup.h"
 #include "backup/project_files.h"
 #include "commands/computi_copia.h"
+#include "commands/copie_sicurezza.h"
 #include "commands/esporta_documento.h"
 #include "commands/projects.h"
 #include "db/db.h"
@@ -31,9 +32,9 @@ Result<JsonOut> cmd_delete_project(CommandContext& ctx) {
         const std::vector<CertificatoEmesso> emessi =
             TRY(certificati_del_progetto(lock.conn(), id));
         if (!emessi.empty()) {
-            std::vector<std::pair<std::string, std::string>> nomi;
+            std::vector<CertificatoInElenco> nomi;
             for (const CertificatoEmesso& c : emessi)
-                nomi.emplace_back(c.nome_file, c.emesso_il.substr(0, 10));
+                nomi.push_back({c.nome_file, c.emesso_il.substr(0, 10), c.ristampe});
             return fail(rifiuto_progetto_con_emessi(nomi));
         }
     }
@@ -54,17 +55,21 @@ Result<JsonOut> cmd_duplicate_project(CommandContext& ctx) {
     const std::string new_id = db::new_uuid_v4();
     {
         db::Transaction tx = TRY(db::Transaction::begin(lock));
-        // The copy keeps the identifying data but starts active, with new timestamps; the
-        // contract data (procedure, award, revision, advance, guarantee, contractor) start over.
+        // The copy keeps the identifying data and the terms its figures are worked out with (the
+        // discount and whether labour takes it, the advance and the retention), but starts
+        // active, with new timestamps; the contract's own record (procedure, award, revision,
+        // guarantee, contractor) starts over.
         db::Statement copy = TRY(db::Statement::prepare(
             lock.conn(),
             "INSERT INTO projects (id, name, client, location, iva_default, status, archived,\n"
             "                               ente, oggetto, cup, cig, rup, tecnico, split_payment,\n"
-            "                               doc_lang, profilo, pnrr,\n"
-            "                               created_at, updated_at)\n"
+            "                               doc_lang, profilo, pnrr, ribasso_pct,\n"
+            "                               manodopera_senza_ribasso, anticipazione_pct,\n"
+            "                               ritenuta_pct, created_at, updated_at)\n"
             "         SELECT ?1, ?2, client, location, iva_default, status, 0,\n"
             "                ente, oggetto, cup, cig, rup, tecnico, split_payment,\n"
-            "                doc_lang, profilo, pnrr,\n"
+            "                doc_lang, profilo, pnrr, ribasso_pct,\n"
+            "                manodopera_senza_ribasso, anticipazione_pct, ritenuta_pct,\n"
             "                strftime('%Y-%m-%dT%H:%M:%SZ','now'), "
             "strftime('%Y-%m-%dT%H:%M:%SZ','now')\n"
             "         FROM projects WHERE id=?3"));
@@ -98,7 +103,8 @@ Result<JsonOut> cmd_import_project_backup(CommandContext& ctx) {
     const std::filesystem::path allegati = TRY(allegati_dir(ctx.app));
     DbLock lock(expect_db(ctx.app));
     const std::string content = TRY(read_project_backup_file(in_path));
-    const BackupRipreso ripreso = TRY(restore_project_backup(lock, content, images, allegati));
+    const BackupRipreso ripreso = TRY(
+        restore_project_backup(lock, content, images, allegati, controllo_cartella_dati(ctx.app)));
     // The project as every command answers it, with what of the file was not taken.
     JsonOut out = TRY(respond_project(load_project(lock.conn(), ripreso.id)));
     out.text.pop_back();

@@ -7,10 +7,11 @@
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 Result<RubricaInput> decode_rubrica_input(const Json& o) {
     RubricaInput in;
-    in.label = TRY(field_text(o, "label"));
+    in.label = TRY(controlla_campo(Campo::RubricaEtichetta, TRY(field_text(o, "label"))));
     in.client = TRY(field_opt_text(o, "client"));
     in.ente = TRY(field_opt_text(o, "ente"));
     in.rup = TRY(field_opt_text(o, "rup"));

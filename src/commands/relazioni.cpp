@@ -9,6 +9,7 @@
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 
 void append_json(std::string& out, const Relazione& r) {
     JsonObjectWriter w(out);
@@ -36,7 +37,8 @@ Result<JsonOut> cmd_list_relazioni(CommandContext& ctx) {
 // report comes back.
 Result<JsonOut> cmd_create_relazione(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
-    const std::string titolo = TRY(arg_text(ctx, "titolo"));
+    const std::string titolo =
+        TRY(controlla_campo(Campo::RelazioneTitolo, TRY(arg_text(ctx, "titolo"))));
     const bool primo = TRY(arg_opt_bool(ctx, "primo")).value_or(false);
     Relazione relazione;
     {
@@ -67,7 +69,8 @@ Result<JsonOut> cmd_create_relazione(CommandContext& ctx) {
 
 Result<JsonOut> cmd_update_relazione(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
-    const std::string titolo = TRY(arg_text(ctx, "titolo"));
+    const std::string titolo =
+        TRY(controlla_campo(Campo::RelazioneTitolo, TRY(arg_text(ctx, "titolo"))));
     const std::string corpo = TRY(arg_text(ctx, "corpo"));
     DbLock lock(expect_db(ctx.app));
     const int changed = TRY(db::execute(

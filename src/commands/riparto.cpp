@@ -30,7 +30,7 @@ void append_json(std::string& out, const ChiaveAvviso& a) {
 
 Result<UnitaInput> decode_unita_input(const Json& o) {
     UnitaInput in;
-    in.nome = TRY(text_or_empty(o, "nome"));
+    in.nome = TRY(controlla_campo(Campo::UnitaNome, TRY(text_or_empty(o, "nome"))));
     in.proprietario = TRY(text_or_empty(o, "proprietario"));
     in.millesimi = TRY(field_f64_or(o, "millesimi", 0.0));
     in.millesimi_uso = TRY(field_f64_or(o, "millesimiUso", 0.0));
@@ -40,7 +40,7 @@ Result<UnitaInput> decode_unita_input(const Json& o) {
 
 Result<RipartoInput> decode_riparto_input(const Json& o) {
     RipartoInput in;
-    in.titolo = TRY(text_or_empty(o, "titolo"));
+    in.titolo = TRY(controlla_campo(Campo::RipartoTitolo, TRY(text_or_empty(o, "titolo"))));
     in.criterio = TRY(text_or_empty(o, "criterio"));
     in.computo_id = TRY(field_opt_text(o, "computoId"));
     in.spesa = TRY(field_f64_or(o, "spesa", 0.0));

@@ -19,6 +19,7 @@
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 #include "ipc/rifiuti.h"
+#include "text/citazione.h"
 #include "text/iso_date.h"
 
 namespace {
@@ -91,13 +92,11 @@ Status check_primo_sal(sqlite3* conn, std::string_view computo_id) {
     const std::vector<CertificatoAltroComputo> emessi =
         TRY(certificati_altri_computi(conn, computo_id));
     if (emessi.empty()) return {};
-    std::string elenco;
-    for (const CertificatoAltroComputo& c : emessi) {
-        if (!elenco.empty()) elenco += "; ";
-        elenco += c.titolo_computo + ", SAL n. " + std::to_string(c.numero) + ": " + c.nome_file +
-                  " (" + format_data_it(c.emesso_il) + ")";
-    }
-    return fail(rifiuto_primo_sal_emessi(elenco));
+    std::vector<std::string> voci;
+    for (const CertificatoAltroComputo& c : emessi)
+        voci.push_back(c.titolo_computo + ", SAL n. " + std::to_string(c.numero) + ": " +
+                       c.nome_file + " (" + format_data_it(c.emesso_il) + ")");
+    return fail(rifiuto_primo_sal_emessi(elenco_citato(voci, "; ")));
 }
 
 AppError sal_non_trovato(std::string_view id) {

@@ -52,16 +52,18 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
 
     // The chapter comes from the bill row the statement row was copied from, keyed as the bill
     // groups its rows (so "A" and "A\t" are one chapter, as on the bill's papers); the chapters
-    // come in the order of their first row, the bill's order, and each counts every row the
-    // register lists under it, a row not yet executed too. A row typed inside the statement, or
-    // whose bill row is gone, has no chapter.
+    // come in the order of their first row, the bill's order, and each counts the rows the
+    // statement has a quantity for: a row not executed adds no item (and a chapter of such rows
+    // alone is no entry). A row typed inside the statement, or whose bill row is gone, has no
+    // chapter.
     db::Statement capitoli = TRY(db::Statement::prepare(
         conn,
         "SELECT CASE WHEN chiave_capitolo(rc.capitolo) = '' THEN '(senza categoria)' ELSE "
         "chiave_capitolo(rc.capitolo) END, COUNT(*), COALESCE(SUM(imp_sal(c.a_corpo, "
         "sr.qta_eseguita, sr.qta_totale, sr.prezzo)),0) FROM sal_righe sr JOIN sal s ON s.id = "
         "sr.sal_id JOIN computi c ON c.id = s.computo_id LEFT JOIN righe_computo rc ON rc.id = "
-        "sr.riga_id WHERE sr.sal_id=?1 GROUP BY chiave_capitolo(rc.capitolo) ORDER BY "
+        "sr.riga_id WHERE sr.sal_id=?1 AND sr.qta_eseguita <> 0 GROUP BY "
+        "chiave_capitolo(rc.capitolo) ORDER BY "
         "MIN(sr.posizione), "
         "MIN(sr.rowid)"));
     db::Rows rows = TRY(db::bind_one_param(capitoli, sal_id));

@@ -58,9 +58,10 @@ const Rule kRules[] = {
 };
 
 // A refusal quotes what it refuses between « and », cut to `kCitazioneMassima` bytes by `cita`;
-// a quotation made without it (or a text quoted whole) is cut here, once, for every refusal: at
-// most that many bytes of the quoted text, at a character boundary, and "…". A quotation that
-// `cita` has cut already, its "…" included, is left as it is.
+// a quotation made without it (or a text quoted whole) is quoted here, once, for every refusal:
+// at most that many bytes of the quoted text, at a character boundary, and "…", its invisible
+// characters written by their codes. A quotation that `cita` has cut already, its "…" included,
+// is not cut again.
 std::string con_citazioni_brevi(std::string text) {
     constexpr std::string_view kApre = "\u00AB";
     constexpr std::string_view kChiude = "\u00BB";
@@ -70,12 +71,15 @@ std::string con_citazioni_brevi(std::string text) {
         const std::size_t inizio = da + kApre.size();
         std::size_t fine = text.find(kChiude, inizio);
         if (fine == std::string::npos) fine = text.size();
-        if (fine - inizio > kGiaTagliata) {
-            const std::string tagliata =
-                cita(std::string_view(text).substr(inizio, fine - inizio), kCitazioneMassima);
-            text.replace(inizio, fine - inizio, tagliata);
-            fine = inizio + tagliata.size();
-        }
+        // Every quotation shows its invisible characters by their codes, also one made
+        // without `cita`: a control or direction character quoted raw would hide or reorder
+        // what the user reads. Quoting a quoted text again changes nothing.
+        const std::size_t massimo =
+            fine - inizio > kGiaTagliata ? kCitazioneMassima : fine - inizio;
+        const std::string citata =
+            cita(std::string_view(text).substr(inizio, fine - inizio), massimo);
+        text.replace(inizio, fine - inizio, citata);
+        fine = inizio + citata.size();
         da = fine;
     }
     return text;

@@ -36,7 +36,10 @@ std::string json_library_message(const nlohmann::detail::exception& e) {
         }
         return json_numero_troppo_grande("");
     }
-    return clip_for_message(e.what());
+    if (const auto* sintassi = dynamic_cast<const nlohmann::detail::parse_error*>(&e))
+        if (sintassi->byte > 0)
+            return std::string(kJsonNonValido) + " al byte " + std::to_string(sintassi->byte);
+    return std::string(kJsonNonValido);
 }
 
 namespace {

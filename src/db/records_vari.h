@@ -134,4 +134,7 @@ struct DocumentoEmesso {
     // The moment of the safety copy that a restore replaced the data with, for a paper issued
     // after it that the restore kept in the register; none otherwise.
     std::optional<std::string> dopo_copia;
+    // For a payment certificate: what tells it (its statement, else its bill and number), the
+    // same for its reprints; none otherwise, and where the list does not read it.
+    std::optional<std::string> certificato;
 };

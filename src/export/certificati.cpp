@@ -136,7 +136,7 @@ std::vector<RigaCertificato> build_righe_certificato(const DatiCertificato& d, L
     for (const RigaImportoSal& r :
          righe_ribasso(d.contratto.importi, d.contratto.ribasso, lang, get_separatori(lang)))
         righe.push_back(
-            {r.etichetta, (r.meno ? "\u2212 " : "") + format_importo(lang, *r.importo)});
+            {r.etichetta, (r.meno ? "\u2212\u00A0" : "") + format_importo(lang, *r.importo)});
     if (c.importo_contratto != 0)
         riga(consistenza ? "cert.f.baseGara" : "stampa.cert.importoContratto",
              format_importo(lang, c.importo_contratto));

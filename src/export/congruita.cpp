@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::string_view kTipoRegistro = "Asseverazione della congruita' delle spese";
+constexpr std::string_view kTipoRegistro = "Asseverazione della congruità delle spese";
 
 // Lines "label: value" joined by line feeds, built one at a time.
 struct Righe {

@@ -5,7 +5,7 @@
 // Owns: `build_congruita_testo`, `export_congruita_docx` and `export_congruita_pdf`.
 // Guarantees: (1) seven sections, eight with a note that is not blank; (2) texts in the
 // project's document language, the register kind always the Italian "Asseverazione della
-// congruita' delle spese"; (3) missing data never fails the statement: a missing name is the
+// congruità delle spese"; (3) missing data never fails the statement: a missing name is the
 // 44-underscore blank; (4) a failure before the file is written writes and registers nothing;
 // (5) runs on the caller's locked connection.
 #pragma once

@@ -158,7 +158,16 @@ Result<std::vector<CertificatoEmesso>> certificati_del_progetto(sqlite3* conn,
                                                                 std::string_view project_id) {
     return db::query_all(
         conn,
-        "SELECT COALESCE(sal_numero, 0), nome_file, created_at FROM documenti_emessi WHERE "
-        "project_id = ?1 AND tipo IN (?2, ?3) ORDER BY created_at, rowid",
-        {project_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato}, read_certificato);
+        "WITH c AS (SELECT sal_numero, nome_file, created_at, rowid AS r, "
+        "COALESCE(sal_id, computo_id || '#' || sal_numero, id) AS chiave FROM documenti_emessi "
+        "WHERE project_id = ?1 AND tipo IN (?2, ?3)), "
+        "p AS (SELECT *, ROW_NUMBER() OVER (PARTITION BY chiave ORDER BY created_at, r) AS n, "
+        "COUNT(*) OVER (PARTITION BY chiave) AS volte FROM c) "
+        "SELECT COALESCE(sal_numero, 0), nome_file, created_at, volte - 1 FROM p WHERE n = 1 "
+        "ORDER BY created_at, r",
+        {project_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
+        [](const db::Row& row) -> Result<CertificatoEmesso> {
+            return CertificatoEmesso{TRY(db::get_i64(row, 0)), TRY(db::get_text(row, 1)),
+                                     TRY(db::get_text(row, 2)), TRY(db::get_i64(row, 3))};
+        });
 }

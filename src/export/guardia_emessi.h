@@ -28,6 +28,8 @@ struct CertificatoEmesso {
     std::int64_t sal_numero = 0;
     std::string nome_file;
     std::string emesso_il;
+    // The same certificate registered again after it (printed again, or in another format).
+    std::int64_t ristampe = 0;
 };
 
 // What a write is about to change, with the id it names.
@@ -55,6 +57,8 @@ Result<std::optional<CertificatoEmesso>> certificato_del_sal(sqlite3* conn,
                                                              std::string_view sal_id);
 
 // Every payment certificate in the register of the project `project_id`, its statement there
-// or not, oldest first.
+// or not, oldest first, once each: its first registration, with the count of those that came
+// after it for the same statement (`ristampe`). A certificate is told by its statement
+// (`sal_id`), else by its bill and number, else it stands alone.
 Result<std::vector<CertificatoEmesso>> certificati_del_progetto(sqlite3* conn,
                                                                 std::string_view project_id);

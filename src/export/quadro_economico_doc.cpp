@@ -82,7 +82,7 @@ Result<std::string> build_quadro_economico_docx(const DatiQuadroEconomicoDoc& da
             row.cells = {
                 make_cella_docx("", r.grassetto, false),
                 make_cella_docx(r.etichetta, r.grassetto, false),
-                make_cella_docx((r.meno ? "\u2212 " : "") + format_importo(lingua, *r.importo),
+                make_cella_docx((r.meno ? "\u2212\u00A0" : "") + format_importo(lingua, *r.importo),
                                 r.grassetto, true)};
             righe.push_back(std::move(row));
         }
@@ -233,7 +233,7 @@ Status write_quadro_economico_pdf(sqlite3* conn, std::string_view project_id,
             y -= 5.04;
             const PdfFont font = r.grassetto ? fonti.grassetto : fonti.regolare;
             draw_text_pdf(layer, r.etichetta, 8, kXEtichetta, y, font);
-            draw_text_right(layer, (r.meno ? "\u2212 " : "") + format_importo(lingua, *r.importo),
+            draw_text_right(layer, (r.meno ? "\u2212\u00A0" : "") + format_importo(lingua, *r.importo),
                             8, kXImporto, y, font);
         }
     }

@@ -73,7 +73,7 @@ Result<ProspettoRevisione> build_prospetto_revisione(sqlite3* conn, const Argome
     const RevisioneSal r = TRY(calcola_revisione_sal(conn, a.project_id, a.computo_id, a.mesi,
                                                      a.sal_contrattuale, a.sicurezza, a.espungi4));
     if (!r.calcolo)
-        return fail(AppError::other(r.ostacolo.value_or("la revisione non e' calcolabile")));
+        return fail(AppError::other(r.ostacolo.value_or("la revisione non è calcolabile")));
     const DatiProgetto dati = TRY(load_computi_qe(conn, a.project_id));
 
     ProspettoRevisione p;

@@ -30,7 +30,7 @@ std::string testo_importo_riga(const RigaImportoSal& riga,
                                const std::function<std::string(double)>& importo) {
     const double x = riga.importo.value_or(0.0);
     if (!riga.meno) return importo(x);
-    return x < 0 ? "+ " + importo(-x) : "\u2212 " + importo(x);
+    return x < 0 ? "+\u00A0" + importo(-x) : "\u2212\u00A0" + importo(x);
 }
 
 std::vector<RigaImportoSal> righe_ribasso(const ImportiLavori& i, const Ribasso& ribasso,

@@ -29,7 +29,7 @@ void draw_righe_ribasso_pdf(FoglioPdf& f, const ImportiLavori& importi, const Ri
         f.y -= passo;
         const PdfFont font = r.grassetto ? f.fonti.grassetto : f.fonti.regolare;
         draw_text_pdf(f.layer, r.etichetta, 8, x_testo, f.y, font);
-        draw_text_right(f.layer, (r.meno ? "\u2212 " : "") + format_importo(f.lang, *r.importo), 8,
+        draw_text_right(f.layer, (r.meno ? "\u2212\u00A0" : "") + format_importo(f.lang, *r.importo), 8,
                         195, f.y, font);
     }
 }
@@ -39,7 +39,7 @@ std::vector<RigaTotale> righe_ribasso_report(const ImportiLavori& importi, const
     std::vector<RigaTotale> out;
     for (const RigaImportoSal& r : righe_ribasso(importi, ribasso, lang, Separatori{".", ","}))
         out.push_back(
-            {r.etichetta, (r.meno ? "\u2212 " : "") + format_importo_it(*r.importo), r.grassetto});
+            {r.etichetta, (r.meno ? "\u2212\u00A0" : "") + format_importo_it(*r.importo), r.grassetto});
     return out;
 }
 

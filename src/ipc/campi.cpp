@@ -5,6 +5,7 @@
 
 #include "i18n/i18n.h"
 #include "ipc/args.h"
+#include "ipc/regole_campi.h"
 #include "text/citazione.h"
 #include "text/white_space.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::int64_t kAnnoMinimo = 1900;
 constexpr std::int64_t kAnnoMassimo = 2100;
-constexpr std::size_t kNomeMassimo = 200;
 
 // The JSON text of a number, as the refusal quotes it.
 std::string testo_numero(const Json& value) {
@@ -68,9 +68,9 @@ Result<std::string> controlla_nome_prezzario(std::string_view nome) {
         static_cast<std::size_t>(std::count_if(pulito.begin(), pulito.end(), [](char c) {
             return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         }));
-    if (caratteri > kNomeMassimo)
+    if (caratteri > kLunghezzaNome)
         return fail(AppError::other("il nome del prezzario supera i " +
-                                    std::to_string(kNomeMassimo) + " caratteri: «" + cita(pulito) +
-                                    "»"));
+                                    std::to_string(kLunghezzaNome) + " caratteri: «" +
+                                    cita(pulito) + "»"));
     return std::string(nome);
 }

@@ -12,6 +12,7 @@
 #include "core/json_testi.h"
 #include "db/db.h"
 #include "db/genitori.h"
+#include "i18n/i18n.h"
 #include "ipc/rifiuti.h"
 
 namespace {
@@ -133,15 +134,26 @@ std::optional<Answer> cartella_non_al_suo_posto(const App& app, std::string_view
     return answer;
 }
 
+// The byte a reader's "testo JSON non valido al byte N" names; "0" when it names none.
+std::string byte_del_guasto(std::string_view message) {
+    constexpr std::string_view kAlByte = " al byte ";
+    const std::size_t at = message.rfind(kAlByte);
+    return at == std::string_view::npos ? "0" : std::string(message.substr(at + kAlByte.size()));
+}
+
 }  // namespace
 
-Answer answer_of_error(AppError error) {
-    Answer answer{false, map_app_error(std::move(error))};
+Answer answer_of_refusal(std::string text) {
+    Answer answer{false, std::move(text)};
     if (std::optional<RifiutoNoto> noto = rifiuto_noto(answer.body)) {
         answer.chiave = std::move(noto->chiave);
         answer.argomenti = std::move(noto->argomenti);
     }
     return answer;
+}
+
+Answer answer_of_error(AppError error) {
+    return answer_of_refusal(map_app_error(std::move(error)));
 }
 
 bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view name, Json args,
@@ -185,6 +197,12 @@ bool dispatch_command(App& app, std::string_view name, Json args, const Reply& r
     return dispatch_in(command_table(), app, name, std::move(args), reply);
 }
 
+std::string messaggio_illeggibile(std::string_view message) {
+    if (!message.starts_with(kJsonNonValido)) return "invalid args: " + std::string(message);
+    return "errore: " +
+           translate_fmt(Lingua::It, "com.messaggioIllegibile", {byte_del_guasto(message)});
+}
+
 std::string command_not_found_message(std::string_view name) {
     return "command " + clip_for_message(name) + " not found";
 }
@@ -201,6 +219,10 @@ std::expected<Json, std::string> parse_command_args(std::string_view name, std::
     }
     if (!parsed) {
         const JsonParseError& e = parsed.error();
+        if (e.message.starts_with(kJsonNonValido))
+            return std::unexpected("errore: " +
+                                   translate_fmt(Lingua::It, "com.richiestaIllegibile",
+                                                 {command, byte_del_guasto(e.message)}));
         if (e.duplicate)
             return std::unexpected("invalid args `" + e.top_key.value_or(*e.duplicate) +
                                    "` for command `" + command + "`: " + e.message);

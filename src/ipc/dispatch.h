@@ -65,6 +65,16 @@ bool dispatch_in(std::span<const CommandSpec> table, App& app, std::string_view 
 std::string command_not_found_message(std::string_view name);
 
 // Parses the JSON text of a request's arguments. A malformed text, a value other than an object
-// or a key given twice refuse the call with one message naming the command.
+// or a key given twice refuse the call with one message naming the command; a text that is not
+// JSON (a malformed character or escape among them) in the program's words, which the interface
+// says in its language ("com.richiestaIllegibile", the command and the byte of the fault).
 std::expected<Json, std::string> parse_command_args(std::string_view command,
                                                     std::string_view text);
+
+// The refusal of a message of the page whose JSON text cannot be read, its command untold
+// ("com.messaggioIllegibile", the byte of the fault); `message` is the reader's.
+std::string messaggio_illeggibile(std::string_view message);
+
+// The answer that refuses a request with `text` (a refusal of `parse_command_args` or
+// `messaggio_illeggibile`), with the dictionary key and arguments of one the interface knows.
+Answer answer_of_refusal(std::string text);

@@ -1,5 +1,6 @@
 #include "ipc/regole_campi.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -97,6 +98,20 @@ constexpr RegolaCampo quantita(Campo c, std::string_view nome, bool positiva = f
             kDecimaliQuantita};
 }
 
+// A name or a description: at most `massimo` characters.
+constexpr RegolaCampo regola_testo(Campo c, std::string_view nome, std::size_t massimo,
+                                   std::string_view etichetta) {
+    return {c,
+            nome,
+            Regola::Testo,
+            {},
+            Archivio::Svuota,
+            0,
+            static_cast<double>(massimo),
+            kDecimaliLiberi,
+            etichetta};
+}
+
 // In the order of `Campo`: `regola_di` indexes it.
 constexpr std::array kRegole = {
     data(Campo::AttoData, "dl_atti.data", true),
@@ -142,8 +157,14 @@ constexpr std::array kRegole = {
     percentuale(Campo::ProgettoIvaDefault, "projects.iva_default"),
     percentuale(Campo::ProgettoRitenutaPct, "projects.ritenuta_pct"),
     // The tender discount, kept with the decimals typed (12.345 % stays 12.345 %).
-    RegolaCampo{Campo::ProgettoRibassoPct, "projects.ribasso_pct", Regola::Numero, {},
-                Archivio::Svuota, 0, 100, 5},
+    RegolaCampo{Campo::ProgettoRibassoPct,
+                "projects.ribasso_pct",
+                Regola::Numero,
+                {},
+                Archivio::Svuota,
+                0,
+                100,
+                5},
     percentuale(Campo::QeSommaIvaPct, "qe_somme.iva_pct"),
     percentuale(Campo::RigaIncidenzaMdo, "righe_computo.incidenza_mdo"),
     percentuale(Campo::RigaIva, "righe_computo.iva"),
@@ -178,6 +199,48 @@ constexpr std::array kRegole = {
     quantita(Campo::SettimanaleG5, "liste_settimanali_righe.g5"),
     quantita(Campo::SettimanaleG6, "liste_settimanali_righe.g6"),
     quantita(Campo::SettimanaleG7, "liste_settimanali_righe.g7"),
+    regola_testo(Campo::AllegatoNome, "allegati.nome", kLunghezzaNome, "nome dell’allegato"),
+    regola_testo(Campo::AnalisiNome, "analisi.nome", kLunghezzaNome, "nome dell’analisi"),
+    regola_testo(Campo::AttoOggetto, "dl_atti.oggetto", kLunghezzaDescrizione, "oggetto dell’atto"),
+    regola_testo(Campo::ComponenteDescrizione, "analisi_componenti.descrizione",
+                 kLunghezzaDescrizione, "descrizione del componente"),
+    regola_testo(Campo::ComputoTitolo, "computi.titolo", kLunghezzaNome, "titolo del computo"),
+    regola_testo(Campo::EconomiaTitolo, "liste_economia.titolo", kLunghezzaNome,
+                 "titolo della lista in economia"),
+    regola_testo(Campo::EconomiaVoceDescrizione, "voci_economia.descrizione", kLunghezzaDescrizione,
+                 "descrizione della voce in economia"),
+    regola_testo(Campo::FatturaDescrizione, "fatture.descrizione", kLunghezzaDescrizione,
+                 "descrizione della fattura"),
+    regola_testo(Campo::FerriTitolo, "ferri_liste.titolo", kLunghezzaNome, "titolo della distinta"),
+    regola_testo(Campo::FerroDescrizione, "ferri_voci.descrizione", kLunghezzaDescrizione,
+                 "descrizione del ferro"),
+    regola_testo(Campo::MisuraDescrizione, "misure.descrizione", kLunghezzaDescrizione,
+                 "descrizione della misura"),
+    regola_testo(Campo::ProfiloImportNome, "import_profiles.nome", kLunghezzaNome,
+                 "nome del profilo di importazione"),
+    regola_testo(Campo::ProgettoNome, "projects.name", kLunghezzaNome, "nome del progetto"),
+    regola_testo(Campo::ProgettoOggetto, "projects.oggetto", kLunghezzaDescrizione,
+                 "oggetto del progetto"),
+    regola_testo(Campo::QeSommaDescrizione, "qe_somme.descrizione", kLunghezzaDescrizione,
+                 "descrizione della somma"),
+    regola_testo(Campo::RelazioneTitolo, "relazioni.titolo", kLunghezzaNome,
+                 "titolo della relazione"),
+    regola_testo(Campo::RigaDescrizione, "righe_computo.descrizione", kLunghezzaDescrizione,
+                 "descrizione della riga"),
+    regola_testo(Campo::VocePrezzoDescrizione, "voci_prezzo.descrizione", kLunghezzaDescrizione,
+                 "descrizione della voce"),
+    regola_testo(Campo::PreventivoOggetto, "preventivi.oggetto", kLunghezzaDescrizione,
+                 "oggetto del preventivo"),
+    regola_testo(Campo::PreventivoVoceDescrizione, "preventivo_voci.descrizione",
+                 kLunghezzaDescrizione, "descrizione della voce del preventivo"),
+    regola_testo(Campo::RipartoTitolo, "riparti.titolo", kLunghezzaNome, "titolo del riparto"),
+    regola_testo(Campo::RubricaEtichetta, "rubrica_anagrafiche.label", kLunghezzaNome,
+                 "nome nella rubrica"),
+    regola_testo(Campo::SchedaElemento, "manutenzione_schede.elemento", kLunghezzaNome,
+                 "elemento della scheda"),
+    regola_testo(Campo::SchedaDescrizione, "manutenzione_schede.descrizione", kLunghezzaDescrizione,
+                 "descrizione della scheda"),
+    regola_testo(Campo::UnitaNome, "condominio_unita.nome", kLunghezzaNome, "nome dell’unità"),
 };
 
 constexpr bool in_ordine() {
@@ -186,7 +249,7 @@ constexpr bool in_ordine() {
     return true;
 }
 static_assert(in_ordine(), "the table follows the order of Campo");
-static_assert(kRegole.size() == static_cast<std::size_t>(Campo::SettimanaleG7) + 1);
+static_assert(kRegole.size() == static_cast<std::size_t>(Campo::UnitaNome) + 1);
 
 AppError rifiuto(std::string_view chiave, std::initializer_list<std::string> argomenti) {
     return AppError::other(translate_fmt(Lingua::It, chiave, argomenti));
@@ -202,10 +265,24 @@ Status controlla_data(std::string_view testo) {
     return {};
 }
 
-// A bound of a range as a refusal writes it: the limit of a stored number as "10¹⁵".
+// A whole bound of a range as the user writes it: the minus sign "−", and the thousands grouped
+// with "." from five digits on ("−1.000.000", "36.525", "2100").
+std::string testo_intero(std::int64_t n) {
+    const std::uint64_t assoluto =
+        n < 0 ? static_cast<std::uint64_t>(-(n + 1)) + 1 : static_cast<std::uint64_t>(n);
+    std::string cifre = std::to_string(assoluto);
+    if (cifre.size() > 4)
+        for (std::size_t at = cifre.size(); at > 3; at -= 3) cifre.insert(at - 3, ".");
+    return n < 0 ? "\u2212" + cifre : cifre;
+}
+
+// A bound of a range as a refusal writes it: the limit of a stored number as "10¹⁵", a whole
+// bound as the user writes it, any other as its shortest writing.
 std::string testo_limite(double limite) {
     if (limite == kLimiteNumeroCampo) return "10¹⁵";
-    if (limite == -kLimiteNumeroCampo) return "-10¹⁵";
+    if (limite == -kLimiteNumeroCampo) return "\u221210¹⁵";
+    if (limite == std::trunc(limite) && std::fabs(limite) < kLimiteNumeroCampo)
+        return testo_intero(static_cast<std::int64_t>(limite));
     char testo[32];
     const auto fine = std::to_chars(testo, testo + sizeof testo, limite).ptr;
     return std::string(testo, fine);
@@ -229,7 +306,30 @@ std::string testo_numero(double n) {
     return std::string(testo, fine);
 }
 
+// A field's refusal says what the page's field does ("il campo torna al valore precedente");
+// an archive's report says what became of the field instead, so the refusal goes without it.
+std::string senza_esito_del_campo(std::string perche) {
+    for (std::string_view esito :
+         {": il campo torna al valore precedente", ". Il campo torna al valore precedente"})
+        if (perche.ends_with(esito)) {
+            perche.resize(perche.size() - esito.size());
+            break;
+        }
+    return perche;
+}
+
 Status controlla_valore(const RegolaCampo& r, std::string_view testo) {
+    if (r.regola == Regola::Testo) {
+        const auto caratteri =
+            static_cast<std::int64_t>(std::count_if(testo.begin(), testo.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            }));
+        if (static_cast<double>(caratteri) <= r.massimo) return {};
+        return fail(
+            rifiuto("com.testoTroppoLungo",
+                    {std::string(r.etichetta), testo_intero(static_cast<std::int64_t>(r.massimo)),
+                     testo_intero(caratteri)}));
+    }
     if (r.regola == Regola::Data || r.regola == Regola::DataOVuota) return controlla_data(testo);
     if (r.regola == Regola::MeseOVuoto) {
         TRY(controlla_mese(std::string(testo)));
@@ -267,19 +367,16 @@ std::optional<std::string> rifiuto_da_archivio(const RegolaCampo& r, const Json&
         const std::string testo = valore.is_number_float() ? testo_numero(n) : valore.dump();
         Status ok = controlla_intervallo(r, n, testo);
         if (ok) return std::nullopt;
-        // The field's refusal says what the page's field does ("il campo torna al valore
-        // precedente"); the archive's report says what became of the field instead.
-        std::string perche = std::move(ok).error().cause;
-        constexpr std::string_view kCampoTorna = ": il campo torna al valore precedente";
-        if (perche.ends_with(kCampoTorna)) perche.resize(perche.size() - kCampoTorna.size());
-        return perche;
+        return senza_esito_del_campo(std::move(ok).error().cause);
     }
-    if (!valore.is_string()) return std::nullopt;  // null, or the column's wrong type
+    // The texts an archive brings back are kept as they were stored.
+    if (r.regola == Regola::Testo || !valore.is_string()) return std::nullopt;
     const std::string& testo = valore.get_ref<const std::string&>();
     const bool vuota_ammessa = r.regola == Regola::DataOVuota || r.regola == Regola::SceltaOVuota ||
                                r.regola == Regola::MeseOVuoto;
     if (vuota_ammessa && trim_white_space(testo).empty()) return std::nullopt;
-    if (Status ok = controlla_valore(r, testo); !ok) return std::move(ok).error().cause;
+    if (Status ok = controlla_valore(r, testo); !ok)
+        return senza_esito_del_campo(std::move(ok).error().cause);
     return std::nullopt;
 }
 
@@ -350,8 +447,8 @@ Status controlla_intero(const Json& value, Intervallo intervallo) {
     const std::int64_t n = value.get<std::int64_t>();
     if (n >= intervallo.minimo && n <= intervallo.massimo) return {};
     return fail(rifiuto("com.numeroFuoriIntervallo",
-                        {cita(std::to_string(n)), std::to_string(intervallo.minimo) + "–" +
-                                                      std::to_string(intervallo.massimo)}));
+                        {cita(std::to_string(n)), testo_intero(intervallo.minimo) + "–" +
+                                                      testo_intero(intervallo.massimo)}));
 }
 
 namespace {

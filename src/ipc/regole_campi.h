@@ -6,15 +6,15 @@
 //
 // Owns: `Campo` and the table (`regole_campi`), `controlla_campo`, `intervallo_di`,
 // `controlla_numero`, `controlla_collegamento`, `kLimiteNumeroCampo`, and the refusals made here.
-// Guarantees: (1) a date field holds a calendar day "YYYY-MM-DD" of a year from 1900 to 2100, or
-// null where the field may be empty (a blank text there is null); (2) a choice field holds one
-// of its values, exactly, and a month field a month "YYYY-MM" of those years; (3) a number
-// field holds a number within its range and, as typed, with at most its decimals; any number
-// is at most 10^15 in absolute value, the bound every number read from a file has and the one
-// a safety copy's restore applies, so a stored number never makes a copy unrestorable; (4) each
-// refusal is an `AppError` of kind Other whose text `rifiuto_noto` recognises, quoting the refused
-// value as refusals quote (`cita`); (5) nothing is written: the callers check before they change
-// anything.
+// Guarantees: (0) a name or a description holds at most its field's characters; (1) a date field
+// holds a calendar day "YYYY-MM-DD" of a year from 1900 to 2100, or null where the field may be
+// empty (a blank text there is null); (2) a choice field holds one of its values, exactly, and a
+// month field a month "YYYY-MM" of those years; (3) a number field holds a number within its range
+// and, as typed, with at most its decimals; any number is at most 10^15 in absolute value, the
+// bound every number read from a file has and the one a safety copy's restore applies, so a stored
+// number never makes a copy unrestorable; (4) each refusal is an `AppError` of kind Other whose
+// text `rifiuto_noto` recognises, quoting the refused value as refusals quote (`cita`); (5) nothing
+// is written: the callers check before they change anything.
 #pragma once
 
 #include <cstdint>
@@ -136,6 +136,32 @@ enum class Campo {
     SettimanaleG5,
     SettimanaleG6,
     SettimanaleG7,
+    // Names and descriptions: at most so many characters.
+    AllegatoNome,
+    AnalisiNome,
+    AttoOggetto,
+    ComponenteDescrizione,
+    ComputoTitolo,
+    EconomiaTitolo,
+    EconomiaVoceDescrizione,
+    FatturaDescrizione,
+    FerriTitolo,
+    FerroDescrizione,
+    MisuraDescrizione,
+    ProfiloImportNome,
+    ProgettoNome,
+    ProgettoOggetto,
+    QeSommaDescrizione,
+    RelazioneTitolo,
+    RigaDescrizione,
+    VocePrezzoDescrizione,
+    PreventivoOggetto,
+    PreventivoVoceDescrizione,
+    RipartoTitolo,
+    RubricaEtichetta,
+    SchedaElemento,
+    SchedaDescrizione,
+    UnitaNome,
 };
 
 enum class Regola {
@@ -146,7 +172,13 @@ enum class Regola {
     MeseOVuoto,    // a month "YYYY-MM" of a year dates may have, or null
     Numero,        // a number from `minimo` to `massimo` with at most `decimali` decimals
     Intero,        // a whole number from `minimo` to `massimo`
+    Testo,         // a text of at most `massimo` characters, named `etichetta` in its refusal
 };
+
+// The bounds of a text a command stores: a name or a title, and a description (a price item's,
+// whose regional lists run to a few thousand characters, with room to spare).
+inline constexpr std::size_t kLunghezzaNome = 200;
+inline constexpr std::size_t kLunghezzaDescrizione = 20'000;
 
 // Any number of decimals.
 inline constexpr std::uint32_t kDecimaliLiberi = 0xFFFFFFFF;
@@ -167,6 +199,8 @@ struct RegolaCampo {
     double minimo = 0;
     double massimo = 0;
     std::uint32_t decimali = kDecimaliLiberi;
+    // The field as its refusal names it (`Testo`): "nome del progetto".
+    std::string_view etichetta = {};
 };
 
 // The whole table, one entry per `Campo`, in the order of the enumeration.
@@ -196,7 +230,10 @@ Result<std::optional<double>> controlla_campo(Campo campo, std::optional<double>
 Intervallo intervallo_di(Campo campo);
 
 // The value to store for `campo`: `valore` when it satisfies the field's rule (a blank text in a
-// field that may be empty becomes null), the field's refusal otherwise.
+// field that may be empty becomes null), the field's refusal otherwise. A text longer than its
+// field's bound (`Regola::Testo`, counted in characters) is refused naming the field: "nome del
+// progetto: al più 200 caratteri, questo testo ne ha 201" (key "com.testoTroppoLungo"); an
+// archive keeps the texts it brings back as they are (`rifiuto_da_archivio` passes them).
 Result<std::optional<std::string>> controlla_campo(Campo campo, std::optional<std::string> valore);
 // The same for a value that must be given, even in a field that may be empty: a blank text is
 // refused.

@@ -66,9 +66,20 @@ std::optional<std::vector<std::string>> argomenti_ordine(std::string_view resto,
 
 // The refusals of the fields' rules, made with their Italian dictionary text.
 constexpr std::string_view kRifiutiDiCampo[] = {
-    "com.altroProgetto",      "com.dataFuoriIntervallo",   "com.numeroFuoriIntervallo",
-    "com.valoreNonAmmesso",   "comp.misura.oltreLimite",   "com.numeroDecimali",
-    "com.analisiOltreLimite", "com.componenteOltreLimite",
+    "com.altroProgetto",
+    "com.dataFuoriIntervallo",
+    "com.numeroFuoriIntervallo",
+    "com.valoreNonAmmesso",
+    "comp.misura.oltreLimite",
+    "com.numeroDecimali",
+    "com.analisiOltreLimite",
+    "com.componenteOltreLimite",
+    "com.testoTroppoLungo",
+    // A request whose text is not JSON, with or without its command.
+    "com.richiestaIllegibile",
+    "com.messaggioIllegibile",
+    // The data folder moved or replaced while a copy, a restore or an import ran.
+    "avvio.cartellaSpostata",
 };
 
 // The arguments of `testo` when it is `modello` with each "{N}" replaced by a text, in the order
@@ -111,10 +122,13 @@ std::optional<std::vector<std::string>> argomenti_modello(std::string_view testo
 // The refusals of issued work, made with their Italian dictionary text; their dates go to the
 // interface as ISO days.
 constexpr std::string_view kRifiutiDiEmessi[] = {
-    "sal.err.certificato",         "sal.err.nonUltimo",          "sal.err.sottoIlPrecedente",
-    "comp.err.rigaContabilizzata", "prog.err.certificatoEmesso", "sal.err.dataCertificata",
-    "comp.err.certificato",        "sub.err.certificato",        "comp.err.rigaRibassata",        "comp.err.varianteAltroProgetto",
-    "comp.err.varianteAvviata",    "sal.err.contrattoVariato",   "sal.err.primoConEmessi",
+    "sal.err.certificato",        "sal.err.nonUltimo",
+    "sal.err.sottoIlPrecedente",  "comp.err.rigaContabilizzata",
+    "prog.err.certificatoEmesso", "sal.err.dataCertificata",
+    "comp.err.certificato",       "sub.err.certificato",
+    "comp.err.rigaRibassata",     "comp.err.varianteAltroProgetto",
+    "comp.err.varianteAvviata",   "sal.err.contrattoVariato",
+    "sal.err.primoConEmessi",
 };
 
 AppError rifiuto_emessi(std::string_view chiave, std::initializer_list<std::string> argomenti) {
@@ -199,14 +213,16 @@ AppError rifiuto_subappalto_certificato(std::int64_t numero, std::string_view fi
                           {std::to_string(numero), cita(file), giorno(giorno_iso)});
 }
 
-AppError rifiuto_progetto_con_emessi(
-    const std::vector<std::pair<std::string, std::string>>& file_e_giorno_iso) {
-    std::string elenco;
-    for (const auto& [file, giorno_iso] : file_e_giorno_iso) {
-        if (!elenco.empty()) elenco += ", ";
-        elenco += "\u00AB" + file + "\u00BB (" + giorno(giorno_iso) + ")";
+AppError rifiuto_progetto_con_emessi(const std::vector<CertificatoInElenco>& certificati) {
+    std::vector<std::string> voci;
+    voci.reserve(certificati.size());
+    for (const CertificatoInElenco& c : certificati) {
+        std::string voce = "\u00AB" + cita(c.file, 80) + "\u00BB (" + giorno(c.giorno_iso);
+        if (c.ristampe == 1) voce += ", 1 ristampa";
+        if (c.ristampe > 1) voce += ", " + std::to_string(c.ristampe) + " ristampe";
+        voci.push_back(voce + ")");
     }
-    return rifiuto_emessi("prog.err.eliminaEmessi", {elenco});
+    return rifiuto_emessi("prog.err.eliminaEmessi", {elenco_citato(voci, ", ")});
 }
 
 std::optional<RifiutoNoto> rifiuto_noto(std::string_view messaggio) {

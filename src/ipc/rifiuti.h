@@ -72,10 +72,18 @@ AppError rifiuto_subappalto_certificato(std::int64_t numero, std::string_view fi
 // or labour share, which an issued certificate kept out of the tender discount.
 AppError rifiuto_riga_ribassata(std::int64_t numero, std::string_view file,
                                 std::string_view giorno_iso);
-// "prog.err.eliminaEmessi" (the certificates, each "«file» (DD/MM/YYYY)", joined by ", "):
-// a project holding issued certificates goes only when the deletion is confirmed.
-AppError rifiuto_progetto_con_emessi(
-    const std::vector<std::pair<std::string, std::string>>& file_e_giorno_iso);
+// A certificate a refusal names: its file, the ISO day it was issued and how many times it was
+// registered again after (its reprints).
+struct CertificatoInElenco {
+    std::string file;
+    std::string giorno_iso;
+    std::int64_t ristampe = 0;
+};
+
+// "prog.err.eliminaEmessi" (the certificates, each "«file» (DD/MM/YYYY)" or "«file»
+// (DD/MM/YYYY, N ristampe)", joined by ", " as `elenco_citato` lists them, within 200 bytes): a
+// project holding issued certificates goes only when the deletion is confirmed.
+AppError rifiuto_progetto_con_emessi(const std::vector<CertificatoInElenco>& certificati);
 
 // "comp.err.varianteAltroProgetto" (the bill's title): a perizia di variante is made from a bill
 // of the same project;

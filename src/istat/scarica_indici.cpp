@@ -126,7 +126,7 @@ Result<std::vector<OsservazioneIstat>> leggi_risposta_istat(std::string_view tes
     for (std::size_t c = 0; c < kColonne.size(); ++c) {
         if (!found[c])
             return fail(AppError::other("nella risposta dell'ISTAT manca la colonna «" +
-                                        std::string(kColonne[c]) + "»: il formato e' cambiato"));
+                                        std::string(kColonne[c]) + "»: il formato è cambiato"));
         pos[c] = *found[c];
     }
     const std::size_t needed = *std::max_element(pos.begin(), pos.end()) + 1;

@@ -16,13 +16,13 @@ constexpr double kSogliaEspunzione = 0.04;
 constexpr const char* kNessunaTipologia = "nessuna tipologia da ponderare";
 constexpr const char* kNessunMese = "nessun mese di rilevazione indicato";
 constexpr const char* kSenzaAggiudicazione =
-    "manca il mese di aggiudicazione della miglior offerta: e' il mese a cui "
+    "manca il mese di aggiudicazione della miglior offerta: è il mese a cui "
     "la Tabella B"
-    "              riporta a 100 ogni indice, senza non c'e' base di calcolo";
+    "              riporta a 100 ogni indice, senza non c'è base di calcolo";
 constexpr const char* kSoloTabellaB =
-    "l'espunzione delle tipologie sotto il 4% e' ammessa solo con la "
+    "l'espunzione delle tipologie sotto il 4% è ammessa solo con la "
     "metodologia della Tabella B"
-    "                  (art. 4 c. 3 lett. b): questo progetto e' impostato "
+    "                  (art. 4 c. 3 lett. b): questo progetto è impostato "
     "sulla Tabella C";
 
 // Fixed decimals with a point whatever the process locale (the window's toolkit
@@ -60,7 +60,7 @@ std::variant<CalcoloRevisione, std::string> calcola_coefficiente_revisione(
         for (const PesoUsato& p : pesi_usati) s += p.peso;
         if (std::fabs(s - 1) > kTolleranzaPesi)
             return "i pesi delle tipologie sommano a " + due_decimali(s * 100) +
-                   "% invece che a 100%: finche' una parte del computo resta senza "
+                   "% invece che a 100%: finché una parte del computo resta senza "
                    "tipologia "
                    "l'indice sintetico non ha significato";
         double contributo = 0;
@@ -69,7 +69,7 @@ std::variant<CalcoloRevisione, std::string> calcola_coefficiente_revisione(
             if (base == indici_base.end()) return manca_indice(p.tol, "base");
             if (base->second == 0)
                 return "l'indice della tipologia " + std::to_string(p.tol) +
-                       " nel mese di aggiudicazione vale zero: non si puo' riportarlo "
+                       " nel mese di aggiudicazione vale zero: non si può riportarlo "
                        "a 100";
             auto v = m.indici.find(p.tol);
             if (v == m.indici.end()) return manca_indice(p.tol, m.mese);
@@ -121,7 +121,7 @@ Result<RevisioneSal> calcola_revisione_sal(sqlite3* conn, std::string_view proje
         out.ostacolo = std::to_string(out.pesi.voci_non_classificate) + " lavorazioni per " +
                        due_decimali(out.pesi.totale_non_classificato) +
                        " euro non hanno una tipologia: l'art. 4 comma 3 lettera a) vuole "
-                       "classificato l'importo complessivo dei lavori, e finche' resta "
+                       "classificato l'importo complessivo dei lavori, e finché resta "
                        "qualcosa "
                        "fuori l'indice sintetico verrebbe fuori plausibile e falso";
         return out;
@@ -160,7 +160,7 @@ Result<RevisioneSal> calcola_revisione_sal(sqlite3* conn, std::string_view proje
     }
     IndiciPerTol base = TRY(indici_del_mese(conn, out.mese_base));
     if (base.empty()) {
-        out.ostacolo = "in archivio non c'e' nessun indice per il mese di aggiudicazione " +
+        out.ostacolo = "in archivio non c'è nessun indice per il mese di aggiudicazione " +
                        out.mese_base + ": scaricali dal pannello degli indici";
         return out;
     }
@@ -168,7 +168,7 @@ Result<RevisioneSal> calcola_revisione_sal(sqlite3* conn, std::string_view proje
     for (const std::string& m : mesi) {
         IndiciPerTol indici = TRY(indici_del_mese(conn, m));
         if (indici.empty()) {
-            out.ostacolo = "in archivio non c'e' nessun indice per il mese " + m +
+            out.ostacolo = "in archivio non c'è nessun indice per il mese " + m +
                            ": l'ISTAT li pubblica circa sessanta giorni dopo la fine del mese";
             return out;
         }

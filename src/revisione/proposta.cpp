@@ -61,11 +61,11 @@ std::string testo_mese(AnnoMese m) {
 constexpr const char* kSenzaData =
     "Il SAL non ha una data: i mesi di rilevazione vanno scritti a mano.";
 constexpr const char* kPrimoSal =
-    "E' il primo SAL, o il precedente non ha data: viene proposto il solo mese "
+    "È il primo SAL, o il precedente non ha data: viene proposto il solo mese "
     "del SAL."
-    "                  Se la maturazione copre piu' mesi, aggiungili.";
+    "                  Se la maturazione copre più mesi, aggiungili.";
 constexpr const char* kNonPositivo =
-    "L'importo maturato nel periodo non e' positivo: controlla le quantita' "
+    "L'importo maturato nel periodo non è positivo: controlla le quantità "
     "eseguite.";
 
 }  // namespace

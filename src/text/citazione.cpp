@@ -56,3 +56,20 @@ std::string cita(std::string_view text, std::size_t max_bytes) {
     if (cut < text.size()) out += "…";
     return out;
 }
+
+std::string elenco_citato(const std::vector<std::string>& voci, std::string_view separatore,
+                          std::size_t max_bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < voci.size(); ++i) {
+        const std::size_t restano = voci.size() - i - 1;
+        const std::string coda = restano > 0 ? " e altri " + std::to_string(restano) : "";
+        const std::size_t con = out.size() + (i > 0 ? separatore.size() : 0) + voci[i].size();
+        if (i > 0 && con + coda.size() > max_bytes) {
+            out += " e altri " + std::to_string(voci.size() - i);
+            return out;
+        }
+        if (i > 0) out += separatore;
+        out += i == 0 && voci[i].size() > max_bytes ? cita(voci[i], max_bytes) : voci[i];
+    }
+    return out;
+}

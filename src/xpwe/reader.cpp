@@ -242,7 +242,7 @@ Result<XpweDocumento> leggi_documento(
         if (!m.regola_utile_concorde)
             avvisi.emplace_back(
                 "Le analisi del file calcolano l'utile solo sul costo diretto: Tarvomelin lo "
-                "calcola anche sulle spese generali, quindi i prezzi ricalcolati saranno piu' "
+                "calcola anche sulle spese generali, quindi i prezzi ricalcolati saranno più "
                 "alti.");
         if (m.risorse_mancanti > 0)
             avvisi.push_back(std::to_string(m.risorse_mancanti) +

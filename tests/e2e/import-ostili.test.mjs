@@ -362,7 +362,7 @@ const TABELLA = [
     passi: [
       [
         'import_analisi_preview',
-        `errore: nel file delle analisi manca la colonna «CodiceVoce»: l'intestazione trovata e' «${';'.repeat(200)}…»`,
+        `errore: nel file delle analisi manca la colonna «CodiceVoce»: l'intestazione trovata è «${';'.repeat(200)}…»`,
       ],
     ],
     MiB: 320,

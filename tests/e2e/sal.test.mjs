@@ -683,9 +683,9 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('10'));
       assert.equal(await page.locator('[data-certificato]').getByText(testo('sal.cert.n', 2)).count(), 1);
       assert.equal(await valore(rigaCert(page, 'sal.cert.lavori')), await eur(page, 10000));
-      assert.equal(await valore(rigaCert(page, 'sal.cert.ritenute', '0,5')), `− ${await eur(page, 50)}`);
-      assert.equal(await valore(rigaCert(page, 'sal.cert.dedotto')), `− ${await eur(page, 3980)}`);
-      assert.equal(await valore(rigaCert(page, 'stampa.sal.recupero', '20,00')), `− ${await eur(page, 1200)}`);
+      assert.equal(await valore(rigaCert(page, 'sal.cert.ritenute', '0,50')), `−\u00A0${await eur(page, 50)}`);
+      assert.equal(await valore(rigaCert(page, 'sal.cert.dedotto')), `−\u00A0${await eur(page, 3980)}`);
+      assert.equal(await valore(rigaCert(page, 'stampa.sal.recupero', '20')), `−\u00A0${await eur(page, 1200)}`);
       assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 4770));
       assert.equal(await page.locator('[data-quote]').count(), 0);
       // Printed, a project without client shows "—" in its place.
@@ -696,7 +696,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await spunta(page, 'sal.recuperoSospeso').check();
       await rigaCert(page, 'stampa.sal.recuperoSospeso').waitFor();
       assert.equal(await valore(rigaCert(page, 'stampa.sal.recuperoSospeso')), '0,00 €');
-      assert.equal(await rigaCert(page, 'stampa.sal.recupero', '20,00').count(), 0);
+      assert.equal(await rigaCert(page, 'stampa.sal.recupero', '20').count(), 0);
       assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 5970));
       // The preview follows the tick at once; the flag's save may still be on its way.
       const [, s2] = await attendiChe(() => ipc(server, 'list_sal', { computoId: c.id }), ([, x]) => x?.recuperoSospeso === true, 'the suspension stored');
@@ -734,7 +734,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await apriContabilita(page, 'Fondi PNRR');
       await page.getByText(testo('sal.recuperoSospeso.pnrr')).waitFor();
       assert.equal(await spunta(page, 'sal.recuperoSospeso').count(), 0);
-      await rigaCert(page, 'stampa.sal.recupero', '20,00').waitFor();
+      await rigaCert(page, 'stampa.sal.recupero', '20').waitFor();
 
       // Dated after the window: the note and no switch; the recovery applies.
       await apriContabilita(page, 'Fuori termine');
@@ -745,7 +745,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
 
       await apriContabilita(page, 'Oltre il contratto');
       await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('11'));
-      assert.equal(await valore(rigaCert(page, 'stampa.sal.recupero', '20,00')), `− ${await eur(page, 800)}`);
+      assert.equal(await valore(rigaCert(page, 'stampa.sal.recupero', '20')), `−\u00A0${await eur(page, 800)}`);
       // 11,000 − 55 − 5,970 − 800
       assert.equal(await valore(rigaCert(page, 'sal.cert.netto')), await eur(page, 4175));
     });
@@ -782,8 +782,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
 
       // SAL 2: 10,000 − 500 (5 %) − 3,800 (4,000 net of 5 %) − 600 (10 % of 6,000) = 5,100.
       await rigaCert(page, 'sal.cert.ritenute', '5').waitFor();
-      assert.equal(await valore('sal.cert.ritenute', '5'), `− ${await eur(page, 500)}`);
-      assert.equal(await valore('sal.cert.dedotto'), `− ${await eur(page, 3800)}`);
+      assert.equal(await valore('sal.cert.ritenute', '5'), `−\u00A0${await eur(page, 500)}`);
+      assert.equal(await valore('sal.cert.dedotto'), `−\u00A0${await eur(page, 3800)}`);
       assert.equal(await valore('sal.cert.netto'), await eur(page, 5100));
       // The certificate and the short private statement ask what the screen shows.
       const certificato = await carta('export_sal_pdf');
@@ -805,7 +805,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal((await salvato()).ritenutaPct, 5);
       await page.locator('.navbar [data-scheda=contabilita]').click();
       await rigaCert(page, 'sal.cert.ritenute', '5').waitFor();
-      assert.equal(await valore('sal.cert.ritenute', '5'), `− ${await eur(page, 500)}`);
+      assert.equal(await valore('sal.cert.ritenute', '5'), `−\u00A0${await eur(page, 500)}`);
     });
   });
 
@@ -846,7 +846,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         ['netto', 'stampa.rib.netto', [], 75289.45],
       ];
       for (const [chiave, etichetta, args, importo] of attese) {
-        const meno = chiave === 'ribasso' ? '− ' : '';
+        const meno = chiave === 'ribasso' ? '−\u00A0' : '';
         assert.equal(spazi(await riga(chiave).locator('span').first().textContent()), spazi(testo(etichetta, ...args)));
         assert.equal(await riga(chiave).locator('.numero').textContent(), `${meno}${await eur(page, importo)}`);
       }
@@ -861,7 +861,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         ['ribasso', 5163.21],
         ['netto', 38628.38],
       ])
-        assert.equal(await quota(chiave).textContent(), `${chiave === 'ribasso' ? '− ' : ''}${await eur(page, importo)}`);
+        assert.equal(await quota(chiave).textContent(), `${chiave === 'ribasso' ? '−\u00A0' : ''}${await eur(page, importo)}`);
       // The works to date read as the net figure, and the advance is 10 % of the net contract:
       // closing here with no certificate issued, the balance recovers it whole.
       assert.equal(await rigaCert(page, 'sal.cert.lavori').locator('.numero').textContent(), await eur(page, 75289.45));
@@ -909,14 +909,14 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         await ipc(server, 'export_sal_pdf', { salId: s.id, outPath: out });
         return spazi(execFileSync('pdftotext', ['-layout', out, '-']).toString());
       };
-      const valore = async (chiave, ...args) => (await rigaCert(page, chiave, ...args).locator('.numero').textContent()).replace(/^− /, '');
+      const valore = async (chiave, ...args) => (await rigaCert(page, chiave, ...args).locator('.numero').textContent()).replace(/^−\u00A0/, '');
       const senzaEuro = (s) => s.replace(/\s*€$/, '').replace(/[\u00a0\u202f]/g, ' ');
 
       await apriContabilita(page, 'Mezzi centesimi');
       await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('1.665'));
       const pdf2 = await certificato(sal[1]);
       const mostrati2 = {
-        ritenute: senzaEuro(await valore('sal.cert.ritenute', '0,5')),
+        ritenute: senzaEuro(await valore('sal.cert.ritenute', '0,50')),
         dedotto: senzaEuro(await valore('sal.cert.dedotto')),
         netto: senzaEuro(await valore('sal.cert.netto')),
       };
@@ -929,7 +929,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await page.locator('.sal-scheda[data-sal="1"] [role=tab]').click();
       await page.waitForFunction(() => document.querySelector('[data-totale=importo]')?.textContent?.startsWith('427'));
       const pdf1 = await certificato(sal[0]);
-      assert.equal(senzaEuro(await valore('sal.cert.ritenute', '0,5')), '2,14');
+      assert.equal(senzaEuro(await valore('sal.cert.ritenute', '0,50')), '2,14');
       assert.equal(senzaEuro(await valore('sal.cert.netto')), '424,86');
       for (const cifra of ['2,14', '424,86']) assert.ok(pdf1.includes(cifra), `${cifra} in\n${pdf1}`);
 
@@ -1120,6 +1120,9 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
 
       // The contract bill takes no more SALs; a bill started afresh asks first, naming them.
       await page.locator('.contabilita select').selectOption(c.id);
+      // Its last SAL shows no ✕: the variant's SAL 3 follows it, so it cannot go.
+      await page.locator('.sal-scheda[data-sal="2"]').waitFor();
+      await attendiChe(() => page.locator('.sal-scheda .sal-elimina').count(), (n) => n === 0, 'no ✕ on the contract SAL 2');
       await page.getByRole('button', { name: testo('sal.nuovo') }).click();
       await page.locator('.toast-error', { hasText: titolo }).first().waitFor();
       assert.equal((await ipc(server, 'list_sal', { computoId: c.id })).length, 2);

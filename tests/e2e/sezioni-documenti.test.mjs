@@ -20,7 +20,7 @@ describe('prose document cards', { timeout: 400_000 }, () => {
 
   const carte = [
     ['psc', 'elab.psc.tit', 'All. XV p. 2.1.2, D.Lgs. 81/2008', 'Piano di sicurezza e coordinamento (traccia)'],
-    ['congruita', 'elab.congruita.tit', 'DM 6 agosto 2020', "Asseverazione della congruita' delle spese"],
+    ['congruita', 'elab.congruita.tit', 'DM 6 agosto 2020', "Asseverazione della congruità delle spese"],
   ];
   for (const [carta, chiave, pill, tipo] of carte) {
     test(`card ${carta}: PDF and Word, default names, files, toasts and the register`, () =>

@@ -96,14 +96,14 @@ TEST(AnalisiCsv, DecodesEveryEncodingToTheSameText) {
 }
 
 TEST(AnalisiCsv, HeaderErrorsAndColumnNames) {
-    EXPECT_EQ(parse_error(""), "errore: il file delle analisi e' vuoto");
-    EXPECT_EQ(parse_error(" \n\t\r\n"), "errore: il file delle analisi e' vuoto");
+    EXPECT_EQ(parse_error(""), "errore: il file delle analisi è vuoto");
+    EXPECT_EQ(parse_error(" \n\t\r\n"), "errore: il file delle analisi è vuoto");
     EXPECT_EQ(parse_error("CodiceVoce;Tipo;Quantità;PrezzoUnitario\nA;x;1;1\n"),
               "errore: nel file delle analisi manca la colonna «Quantita»: l'intestazione "
-              "trovata e' «CodiceVoce;Tipo;Quantità;PrezzoUnitario»");
+              "trovata è «CodiceVoce;Tipo;Quantità;PrezzoUnitario»");
     EXPECT_EQ(parse_error(" Codice voce ; Tipo\n"),
               "errore: nel file delle analisi manca la colonna «CodiceVoce»: l'intestazione "
-              "trovata e' «Codice voce;Tipo»");
+              "trovata è «Codice voce;Tipo»");
     EXPECT_EQ(parse_error(kHeader + ";materiale;1;1;x\n\n"),
               "errore: il file non contiene nessuna analisi con componenti");
     // Case of A–Z does not count; the leftmost duplicate wins; other names are ignored.
@@ -117,7 +117,7 @@ TEST(AnalisiCsv, WideHeadersAndLongFilesAreReadLineByLine) {
     const std::string rifiuto = parse_error("CodiceVoce;Tipo" + separatori + "\n");
     EXPECT_TRUE(
         rifiuto.starts_with("errore: nel file delle analisi manca la colonna «Quantita»: "
-                            "l'intestazione trovata e' «CodiceVoce;Tipo;;;"))
+                            "l'intestazione trovata è «CodiceVoce;Tipo;;;"))
         << rifiuto;
     EXPECT_TRUE(rifiuto.ends_with(";…»")) << rifiuto;
     EXPECT_LT(rifiuto.size(), 400u);
@@ -246,7 +246,7 @@ TEST(AnalisiImport, LinksReplacesOnlyTheListsOwnAndCounts) {
     const std::string path = write_import_file(b.dir, "analisi.csv", kFile);
     const std::string args = Json{{"prezzarioId", "L"}, {"path", path}}.dump();
     const std::string senza =
-        "6 analisi non sono state importate perche' il loro codice non esiste in questo listino "
+        "6 analisi non sono state importate perché il loro codice non esiste in questo listino "
         "(per esempio: Z.1, Z.2, Z.3, Z.4, Z.5).              Di solito vuol dire che l'elenco "
         "prezzi e le analisi sono di edizioni diverse.";
     EXPECT_EQ(b.ok("import_analisi_prezzario", args),
@@ -290,13 +290,13 @@ TEST(AnalisiImport, ErrorsLeaveTheDatabaseUntouched) {
         "risorsa non trovata: prezzario X");
     EXPECT_EQ(
         b.error("import_analisi_prezzario", Json{{"prezzarioId", "N"}, {"path", path}}.dump()),
-        "errore: il listino scelto non ha voci con un codice: non c'e' niente a cui legare "
+        "errore: il listino scelto non ha voci con un codice: non c'è niente a cui legare "
         "le analisi");
     // The file is read first: a bad file answers before the list is looked up.
     const std::string empty = write_import_file(b.dir, "vuoto.csv", "");
     EXPECT_EQ(
         b.error("import_analisi_prezzario", Json{{"prezzarioId", "X"}, {"path", empty}}.dump()),
-        "errore: il file delle analisi e' vuoto");
+        "errore: il file delle analisi è vuoto");
     // A failing statement rolls everything back.
     b.exec(
         "CREATE TRIGGER no_link BEFORE UPDATE OF analisi_id ON voci_prezzo "
@@ -341,7 +341,7 @@ TEST(AnalisiImport, PreviewOfHugeLinesAnswersAsASmallFileWould) {
     } cases[] = {
         {"intestazione.csv", separatori + "\n",
          "errore: nel file delle analisi manca la colonna «CodiceVoce»: l'intestazione trovata "
-         "e' «" +
+         "è «" +
              std::string(200, ';') + "…»"},
         {"riga.csv", header + "A.1;altro;1;1" + separatori + "\n", "A.1:1"},
         {"vuote.csv", header + std::string(6'000'000, '\n'),

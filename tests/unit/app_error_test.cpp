@@ -56,6 +56,13 @@ TEST(MapAppError, ReplacesTheFourTechnicalCausesInOrder) {
          "errore I/O: permission denied (os error 1)"},
         {AppError::not_found("progetto 42"), "risorsa non trovata: progetto 42"},
         {AppError::db("Query returned no rows"), "errore database: Query returned no rows"},
+        // A quotation made without `cita` shows its control and direction characters by their
+        // codes too; one made with it is left as it was.
+        {AppError::other("appartiene a «a\u200Fb\x01"
+                         "c\nd»"),
+         "errore: appartiene a «aU+200FbU+0001cU+000Ad»"},
+        {AppError::other("appartiene a «aU+200Fb» e a «\u202Eevil»"),
+         "errore: appartiene a «aU+200Fb» e a «U+202Eevil»"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(map_app_error(c.error), c.wanted) << "for " << debug_app_error(c.error);

@@ -42,9 +42,13 @@ const CampoArchiviato kCampi[] = {
     {"projects", "anticipazione_pct", 250.0, "0.0", false,
      "«250» è fuori dall’intervallo ammesso (0–100); il campo è rimasto vuoto"},
     {"projects", "ritenuta_pct", -50.0, "NULL"},
-    {"projects", "mese_aggiudicazione", "2026-13", "NULL"},
+    // Each report says one outcome: what became of the field, never what the page's field does.
+    {"projects", "mese_aggiudicazione", "2026-13", "NULL", false,
+     "«2026-13» non è un mese; il campo è rimasto vuoto"},
     {"certificati", "giorni_contratto", 1'000'000'000'000LL, "0"},
-    {"giornale_giorni", "operai_n", -1'000'001LL, "0"},
+    {"giornale_giorni", "operai_n", -1'000'001LL, "0", false,
+     "«-1000001» è fuori dall’intervallo ammesso (\u22121.000.000–1.000.000); il campo è rimasto "
+     "vuoto"},
     {"preventivi", "validita_giorni", 1'000'000'000'000LL, "30"},
     {"qe_somme", "iva_pct", 250.0, "NULL"},
     {"detrazione", "anno", 99999LL, "0"},

@@ -132,9 +132,9 @@ TEST(RigheCommands, LegalClassifications) {
         {"set_riga_tol", {{"tol", nullptr}}, "ok:null"},
         {"set_riga_tol", Json::object(), "ok:null"},
         {"set_riga_sic_voce", {{"voce", "g"}}, "ok:\"g\""},
-        {"set_riga_sic_voce", {{"voce", "G"}}, allegato + "G» non e' una di quelle"},
-        {"set_riga_sic_voce", {{"voce", " a"}}, allegato + " a» non e' una di quelle"},
-        {"set_riga_sic_voce", {{"voce", "h"}}, allegato + "h» non e' una di quelle"},
+        {"set_riga_sic_voce", {{"voce", "G"}}, allegato + "G» non è una di quelle"},
+        {"set_riga_sic_voce", {{"voce", " a"}}, allegato + " a» non è una di quelle"},
+        {"set_riga_sic_voce", {{"voce", "h"}}, allegato + "h» non è una di quelle"},
         {"set_riga_sic_voce", {{"voce", nullptr}}, "ok:null"},
         {"set_riga_quota_rifiuti", {{"quota", 30}}, tipologie},  // no category
         {"set_riga_tol", {{"tol", 5}}, "ok:5"},

@@ -209,7 +209,7 @@ TEST(Computi, ImportNamesTheCopyAndBringsThePriceLists) {
         INSERT INTO computi (id, project_id, titolo, nel_qe) VALUES ('t','q','Opere edili',1);
     )SQL");
     EXPECT_EQ(b.error("import_computo_in_project", R"({"computoId":"c","projectId":"p"})"),
-              "errore: il computo appartiene gia' a questo progetto");
+              "errore: il computo appartiene già a questo progetto");
     b.exec("UPDATE computi SET nel_qe=1 WHERE id='c'");
     const Json copy =
         b.ok_json("import_computo_in_project", R"({"computoId":"c","projectId":"q"})");

@@ -700,3 +700,82 @@ TEST(CopieCartella, ARestoreKilledMidWayLeavesNoFileNoRecordNames) {
 }
 
 }  // namespace
+
+// A copy or a restore that runs while the data folder is replaced under it (as a sync tool
+// restoring the folder does) stops before it writes: no archive of the old folder's rows, no
+// restored rows in the database set aside, no restored file in the folder now at the name; the
+// refusal is the one every command gives then.
+TEST(CopieCartella, ACopyOrARestoreStopsWhenTheFolderIsReplacedMeanwhile) {
+    const auto sostituisci = [](const fs::path& data, const fs::path& tenuta) {
+        fs::rename(data, tenuta);
+        fs::copy(tenuta, data, fs::copy_options::recursive);
+    };
+    const auto rifiutata = [](const Answer& a, const fs::path& data) {
+        EXPECT_FALSE(a.ok) << a.body;
+        EXPECT_EQ(a.chiave, "avvio.cartellaSpostata") << a.body;
+        EXPECT_EQ(a.argomenti, std::vector<std::string>{data.string()});
+    };
+    {
+        SCOPED_TRACE("copy");
+        Backend b;
+        progetto_con_allegato(b);
+        const fs::path data = b.app.paths.data_dir;
+        const fs::path copie = fs::path(b.ok_json("cartella_copie_sicurezza").get<std::string>());
+        const auto prima = names_ending(copie, ".tmelarchivio");
+        pausa_copia_prima_dei_file([&] { sostituisci(data, b.dir / "vecchia"); });
+        const Answer a = b.call("copia_sicurezza_ora");
+        pausa_copia_prima_dei_file(nullptr);
+        rifiutata(a, data);
+        EXPECT_EQ(names_ending(copie, ".tmelarchivio"), prima);
+    }
+    {
+        SCOPED_TRACE("restore");
+        Backend b;
+        const fs::path allegati = progetto_con_allegato(b);
+        const fs::path data = b.app.paths.data_dir;
+        const std::string copia = b.ok_json("copia_sicurezza_ora")["file"].get<std::string>();
+        b.ok("delete_allegato", R"({"id":"a"})");
+        ASSERT_FALSE(fs::exists(allegati / "doc.pdf"));
+        const fs::path tenuta = b.dir / "vecchia";
+        pausa_ripristino_prima_del_commit([&] { sostituisci(data, tenuta); });
+        const Answer a = chiama(b.app, "ripristina_copia_sicurezza", Json{{"percorso", copia}});
+        pausa_ripristino_prima_del_commit(nullptr);
+        rifiutata(a, data);
+        // Neither the database set aside nor the folder at the name took the restore.
+        EXPECT_FALSE(fs::exists(allegati / "doc.pdf"));
+        DbLock lock(*b.app.db);
+        EXPECT_EQ(dbtest::query_int(lock.conn(), "SELECT COUNT(*) FROM allegati"), 0);
+        auto nuova = db::open_connection((data / "tarvomelin.sqlite").string());
+        ASSERT_TRUE(nuova);
+        EXPECT_EQ(dbtest::query_int(nuova->get(), "SELECT COUNT(*) FROM allegati"), 0);
+    }
+}
+
+// A content folder of the data folder replaced by a link to a folder elsewhere: no command
+// writes through it (an attachment, a project backup, a safety copy), each says why in Italian,
+// and nothing appears where the link leads.
+TEST(CopieCartella, NoWriterFollowsALinkOutOfTheDataFolder) {
+    Backend b;
+    b.exec(kProgetto);
+    const fs::path data = b.app.paths.data_dir;
+    write_file(b.dir / "nota.txt", "nota");
+    b.ok("add_allegato",
+         Json{{"projectId", "p"}, {"srcPath", (b.dir / "nota.txt").string()}}.dump());
+    const fs::path fuori = b.dir / "fuori";
+    fs::create_directories(fuori);
+    fs::rename(data / "allegati", b.dir / "allegati-veri");
+    fs::create_directory_symlink(fuori, data / "allegati");
+    const std::string perche = "cartella allegati: «" + (data / "allegati").string() +
+                               "» è un collegamento a un'altra posizione: Tarvomelin tiene foto "
+                               "e allegati solo dentro la sua cartella dei dati";
+    for (const auto& [comando, args] : std::vector<std::pair<std::string, Json>>{
+             {"add_allegato", {{"projectId", "p"}, {"srcPath", (b.dir / "nota.txt").string()}}},
+             {"export_project_backup",
+              {{"projectId", "p"}, {"outPath", (b.dir / "p.tmelproj").string()}}},
+             {"copia_sicurezza_ora", Json::object()}}) {
+        const std::string rifiuto = b.error(comando, args.dump());
+        EXPECT_NE(rifiuto.find(perche), std::string::npos) << comando << ": " << rifiuto;
+    }
+    EXPECT_TRUE(fs::is_empty(fuori));
+    EXPECT_FALSE(fs::exists(b.dir / "p.tmelproj"));
+}

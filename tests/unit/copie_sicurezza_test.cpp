@@ -295,6 +295,28 @@ TEST(CopieSicurezza, TheCommandsOnTheCopiesFolder) {
     EXPECT_EQ(automatic, 5u);
     EXPECT_TRUE(fs::exists(copies / "archivio-2026-11-06-1000.tmelarchivio"));
     EXPECT_FALSE(fs::exists(copies / "archivio-2026-11-02-1000.tmelarchivio"));
+
+    // The list runs newest first by when each copy was made, whatever its name: the copy an
+    // older restore left sits among the automatic ones by its time, one without a time last.
+    const auto copia = [](const std::string& creato_il) {
+        return R"({"format":"tarvomelin-archivio","creato_il":")" + creato_il +
+               R"(","tabelle":{}})";
+    };
+    write_file(copies / "archivio-2026-11-05-1000.tmelarchivio", copia("2026-11-05T09:00:00Z"));
+    write_file(copies / "prima-del-ripristino.2026-11-04-101502.tmelarchivio",
+               copia("2026-11-04T09:15:02Z"));
+    write_file(copies / "archivio-2026-11-03-1000.tmelarchivio", copia("2026-11-03T09:00:00Z"));
+    std::vector<std::string> ordine;
+    for (const Json& card : b.ok_json("elenco_copie_sicurezza"))
+        ordine.push_back(fs::path(card["file"].get<std::string>()).filename().string());
+    // Those of today first; the two that say no time last, in the names' order.
+    ASSERT_GE(ordine.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(ordine.end() - 5, ordine.end()),
+              (std::vector<std::string>{"archivio-2026-11-05-1000.tmelarchivio",
+                                        "prima-del-ripristino.2026-11-04-101502.tmelarchivio",
+                                        "archivio-2026-11-03-1000.tmelarchivio",
+                                        "archivio-2026-11-06-1000.tmelarchivio",
+                                        "archivio-2026-11-04-1000.tmelarchivio"}));
 }
 
 TEST(CopieSicurezza, CatalogueListsToDownloadAgain) {

@@ -344,7 +344,7 @@ TEST_F(Detrazione, StatementFilesRegisteredAndRefusals) {
         EXPECT_NE(testo.find(atteso), std::string::npos) << atteso;
     EXPECT_EQ(
         b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE project_id='p' AND "
-                    "computo_id IS NULL AND tipo='Asseverazione della congruita'' delle spese'"),
+                    "computo_id IS NULL AND tipo='Asseverazione della congruità delle spese'"),
         2);
 
     const std::string rel =

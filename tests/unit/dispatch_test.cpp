@@ -191,6 +191,20 @@ TEST(Dispatch, ArgumentTextsAreParsedStrictly) {
     EXPECT_FALSE(parse_command_args("x", R"([1])"));
     EXPECT_FALSE(parse_command_args("x", R"({"a":)"));
     EXPECT_TRUE(parse_command_args("x", "")->empty());
+    // A malformed character or sign: the program's own words, which the page says in its
+    // language (the key and its arguments), never the JSON reader's English.
+    for (const char* testo : {R"({"a":"\ud800"})", "{\"a\":\"\x01\"}", R"({"a":)"}) {
+        const std::string rifiuto = parse_command_args("x", testo).error();
+        EXPECT_TRUE(rifiuto.starts_with(
+            "errore: la richiesta al comando «x» non è leggibile: contiene un carattere o un "
+            "segno non valido (byte "))
+            << rifiuto;
+        const Answer a = answer_of_refusal(rifiuto);
+        EXPECT_EQ(a.chiave, "com.richiestaIllegibile") << rifiuto;
+        EXPECT_EQ(a.argomenti.front(), "x");
+    }
+    EXPECT_EQ(answer_of_refusal(messaggio_illeggibile("testo JSON non valido al byte 7")).argomenti,
+              std::vector<std::string>{"7"});
 }
 
 TEST(CommandTable, IsSortedUniqueAndHoldsOnlyKnownCommands) {

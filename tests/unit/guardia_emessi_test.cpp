@@ -463,3 +463,48 @@ TEST(GuardiaEmessi, ARestoreOfACopyWithoutTheProjectKeepsItsRegister) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each issued certificate is named once in the refusal to delete its project, its reprints
+// counted as reprints; however many there are, the list stays within a quotation's length.
+TEST(GuardiaEmessi, ARefusalNamesEachCertificateOnceWithItsReprints) {
+    Backend b;
+    const Emessi e = seed(b);
+    for (int i = 0; i < 3; ++i) stampa(b, e.s1, "SAL 1 ristampa " + std::to_string(i) + ".pdf");
+    const std::string giorno = [&] {
+        const std::string iso =
+            b.query_text("SELECT substr(MIN(created_at),1,10) FROM documenti_emessi").value();
+        return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4);
+    }();
+    const std::string rifiuto = b.error("delete_project", R"({"id":"p"})");
+    EXPECT_TRUE(rifiuto.contains(": «SAL 1.pdf» (" + giorno + ", 3 ristampe), «SAL 2.pdf» (" +
+                                 giorno + "). Conferma"))
+        << rifiuto;
+
+    // Thirty more certificates: the first named, the rest counted.
+    for (int n = 3; n <= 32; ++n)
+        b.exec(
+            "INSERT INTO documenti_emessi (id, project_id, computo_id, tipo, nome_file, sha256, "
+            "created_at, sal_numero, sal_id) VALUES ('d" +
+            std::to_string(n) + "','p','c','Stato di avanzamento','Certificato n. " +
+            std::to_string(n) + ".pdf','x','2026-12-31T10:00:00Z'," + std::to_string(n) +
+            ",'altro" + std::to_string(n) + "')");
+    const std::string lungo = b.error("delete_project", R"({"id":"p"})");
+    const std::string_view dopo = "emessi: ";
+    const std::size_t inizio = lungo.find(dopo) + dopo.size();
+    const std::size_t fine = lungo.find(". Conferma");
+    ASSERT_NE(fine, std::string::npos) << lungo;
+    const std::string elenco = lungo.substr(inizio, fine - inizio);
+    EXPECT_LE(elenco.size(), 200u) << elenco;
+    EXPECT_TRUE(elenco.starts_with("«SAL 1.pdf» (" + giorno + ", 3 ristampe), «SAL 2.pdf»"))
+        << elenco;
+    // Of the 32 certificates, those not named are counted.
+    std::size_t nominati = 0;
+    for (std::size_t at = elenco.find("«"); at != std::string::npos; at = elenco.find("«", at + 1))
+        ++nominati;
+    EXPECT_TRUE(elenco.ends_with(" e altri " + std::to_string(32 - nominati))) << elenco;
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM projects"), 1);
+}
+
+}  // namespace

@@ -253,9 +253,9 @@ struct BadJsonCase {
 
 TEST(I18nLoad, parse_dictionary_refuses_what_is_not_a_flat_object_of_texts) {
     const std::vector<BadJsonCase> cases = {
-        {"", "parse error"},
-        {"{\"a\":\"b\"} x", "parse error"},
-        {"{\"a\":\"b\"}{}", "parse error"},
+        {"", "testo JSON non valido"},
+        {"{\"a\":\"b\"} x", "testo JSON non valido"},
+        {"{\"a\":\"b\"}{}", "testo JSON non valido"},
         {"{\"a\":\"b\",\"a\":\"c\"}", "a"},
         {"{\"a\":1}", "\"a\""},
         {"{\"a\":null}", "\"a\""},

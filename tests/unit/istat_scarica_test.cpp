@@ -125,7 +125,7 @@ TEST(LeggiRispostaIstat, FindsItsColumnsAndReadsEachLineUpToTheLastOneNeeded) {
     const auto senza = leggi_risposta_istat(vuote + "\"HOM_TYPE_WORK,TIME_PERIOD,OBS_VALUE\"\n");
     ASSERT_FALSE(senza);
     EXPECT_EQ(senza.error().cause,
-              "nella risposta dell'ISTAT manca la colonna «DATA_TYPE»: il formato e' cambiato");
+              "nella risposta dell'ISTAT manca la colonna «DATA_TYPE»: il formato è cambiato");
 }
 
 class ScaricaIstat : public ::testing::Test {
@@ -279,9 +279,9 @@ TEST_F(ScaricaIstat, FailuresLeaveTheArchiveAsItWas) {
     } cases[] = {
         {" \n\r\n\t\n", 200, "errore: risposta dell'ISTAT vuota"},
         {"DATA_TYPE,HOM_TYPE_WORK,TIME_PERIOD\nx,RAIL_INFR,2025-01\n", 200,
-         "errore: nella risposta dell'ISTAT manca la colonna «OBS_VALUE»: il formato e' cambiato"},
+         "errore: nella risposta dell'ISTAT manca la colonna «OBS_VALUE»: il formato è cambiato"},
         {"HOM_TYPE_WORK,OBS_VALUE\n", 200,
-         "errore: nella risposta dell'ISTAT manca la colonna «DATA_TYPE»: il formato e' cambiato"},
+         "errore: nella risposta dell'ISTAT manca la colonna «DATA_TYPE»: il formato è cambiato"},
         {std::string(kTesta) + riga_csv("2025-01", "RAIL_INFR", "5"), 404,
          "errore: non riesco a raggiungere l'ISTAT: HTTP 404"},
         {std::string(cap + 1, '\n'), 200, "errore: risposta dell'ISTAT illeggibile: "},

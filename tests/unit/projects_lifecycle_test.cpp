@@ -124,7 +124,8 @@ TEST(DuplicateProject, CopiesIdentifyingDataAndBillsOnly) {
         R"({"id":")" + p +
             R"(","input":{"name":"Scuola","client":"Comune",)"
             R"("ivaDefault":10,"status":"in_corso","cup":"CUP1","splitPayment":true,"docLang":"en",)"
-            R"("pnrr":true,"esecutore":"Edil Srl","anticipazionePct":20}})");
+            R"("pnrr":true,"esecutore":"Edil Srl","anticipazionePct":20,"ritenutaPct":0.5,)"
+            R"("ribassoPct":12.345,"manodoperaSenzaRibasso":true}})");
     b.ok("set_project_archived", R"({"id":")" + p + R"(","archived":true})");
     b.exec(
         "INSERT INTO prezzari (id, nome, created_at) VALUES ('pz','L','t');"
@@ -148,16 +149,20 @@ TEST(DuplicateProject, CopiesIdentifyingDataAndBillsOnly) {
         "','r');"
         "INSERT INTO sal (id, computo_id, numero, created_at) VALUES ('s','c2',1,'t')");
 
+    const Json aggiornato = b.ok_json("get_project", args({{"id", p}}));
     const Json copy = b.ok_json("duplicate_project", args({{"id", p}}));
     const std::string c = copy["id"];
     EXPECT_NE(c, p);
     EXPECT_EQ(copy["name"], "Scuola (copy)");  // in the project's documents language
     EXPECT_EQ(copy["archived"], false);
+    // The terms the copy's figures are worked out with come along: discount, labour, advance
+    // and retention.
     for (const char* key :
-         {"client", "ivaDefault", "status", "cup", "splitPayment", "docLang", "pnrr"})
-        EXPECT_EQ(copy[key], source[key]) << key;
+         {"client", "ivaDefault", "status", "cup", "splitPayment", "docLang", "pnrr", "ribassoPct",
+          "manodoperaSenzaRibasso", "anticipazionePct", "ritenutaPct"})
+        EXPECT_EQ(copy[key], aggiornato[key]) << key;
+    EXPECT_EQ(copy["ribassoPct"], 12.345);
     EXPECT_EQ(copy["esecutore"], nullptr);
-    EXPECT_EQ(copy["anticipazionePct"], 0.0);
 
     DbLock lock(*b.app.db);
     EXPECT_EQ(dbtest::query_rows(lock.conn(),

@@ -133,14 +133,14 @@ TEST(RegistroDocumenti, WordPrintsProgressSummaryItemsAndTotalOfTheChosenSal) {
         {"2", "", "25,69"}};
     EXPECT_EQ(t[0].righe, andamento);
     // Summary: trimmed chapters merged, case kept, blank and typed rows as "(senza categoria)",
-    // in the bill's order; every row the items table lists counts, the typed row of quantity 0
-    // too.
+    // in the bill's order; only the rows with a quantity count, not the typed row of quantity 0
+    // that the items table lists.
     EXPECT_EQ(t[1].grid, (std::vector<int>{5200, 900, 2100}));
     const std::vector<std::vector<std::string>> sommario = {
         {"Categoria", "Voci", "Importo contabilizzato"},
         {"Scavi", "2", "10,00"},
         {"scavi", "2", "15,39"},
-        {"(senza categoria)", "2", "0,30"}};
+        {"(senza categoria)", "1", "0,30"}};
     EXPECT_EQ(t[1].righe, sommario);
     EXPECT_EQ(t[1].destra[1], (std::vector<bool>{false, true, true}));
     // Items: every row, quantities through format_quantita, amounts rounded to cents.
@@ -220,7 +220,7 @@ TEST(RegistroDocumenti, PdfPrintsItalianNumbersSummaryProgressAndTotal) {
     // The bill's order, every listed row counted.
     const std::size_t scavi = t.find("Sommario — Scavi (2 voci) 10,00");
     const std::size_t minuscolo = t.find("Sommario — scavi (2 voci) 15,39");
-    const std::size_t senza = t.find("Sommario — (senza categoria) (2 voci) 0,30");
+    const std::size_t senza = t.find("Sommario — (senza categoria) (1 voce) 0,30");
     EXPECT_NE(senza, std::string::npos) << t;
     EXPECT_LT(scavi, minuscolo) << t;
     EXPECT_LT(minuscolo, senza) << t;
@@ -621,9 +621,10 @@ TEST(ContoFinale, DeductsTheAdvanceAndEachIssuedCertificate) {
                         ? ""
                         : " " + (importo.starts_with('-') ? "- " + importo.substr(1) : importo)) +
                    "\n ";
-            word.push_back(importo.empty()            ? etichetta
-                           : importo.starts_with('-') ? etichetta + ": \u2212 " + importo.substr(1)
-                                                      : etichetta + ": " + importo);
+            word.push_back(importo.empty() ? etichetta
+                           : importo.starts_with('-')
+                               ? etichetta + ": \u2212\u00A0" + importo.substr(1)
+                               : etichetta + ": " + importo);
         }
         pdf += std::string("RESTA IL CREDITO DELL'ESECUTORE (rata di saldo) ") + c.saldo;
         word.push_back(std::string("Resta il credito dell'esecutore (rata di saldo): ") + c.saldo);

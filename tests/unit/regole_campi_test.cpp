@@ -890,7 +890,7 @@ TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
     std::ofstream(immagine, std::ios::binary) << binario;
     const std::string analisi = b.error("import_analisi_preview", Json{{"path", immagine}}.dump());
     EXPECT_EQ(analisi,
-              "errore: nel file delle analisi manca la colonna «CodiceVoce»: il file non e' un "
+              "errore: nel file delle analisi manca la colonna «CodiceVoce»: il file non è un "
               "testo CSV");
 
     // The page's shell operations.
@@ -906,6 +906,70 @@ TEST(RegoleCampi, EveryRefusalQuotesAtMostTwoHundredBytesOfAHugeArgument) {
         }
     }
     EXPECT_LT(run_common_shell_op(b.app, enorme, Json::object()).body.size(), 1000u);
+}
+
+// Names and descriptions have a bound each: one character past it is refused, naming the field,
+// and nothing is stored; the bound itself is taken. A whole bound of a range is written as the
+// user writes it.
+TEST(RegoleCampi, NamesAndDescriptionsHaveABoundPerField) {
+    Backend b;
+    const std::string p = b.ok_json("create_project", R"({"input":{"name":"P"}})")["id"];
+    const std::string c = b.ok_json(
+        "create_computo", Json{{"projectId", p}, {"input", {{"titolo", "C"}}}}.dump())["id"];
+    struct Caso {
+        const char* comando;
+        std::function<Json(const std::string&)> argomenti;
+        std::size_t massimo;
+        const char* campo;
+        const char* tabella;
+    };
+    const std::vector<Caso> casi = {
+        {"create_project",
+         [](const std::string& t) {
+             return Json{{"input", {{"name", t}}}};
+         },
+         kLunghezzaNome, "nome del progetto", "projects"},
+        {"create_computo",
+         [&](const std::string& t) {
+             return Json{{"projectId", p}, {"input", {{"titolo", t}}}};
+         },
+         kLunghezzaNome, "titolo del computo", "computi"},
+        {"create_riga",
+         [&](const std::string& t) {
+             return Json{{"computoId", c}, {"input", {{"descrizione", t}, {"qty", 1}}}};
+         },
+         kLunghezzaDescrizione, "descrizione della riga", "righe_computo"},
+        {"create_qe_somma",
+         [&](const std::string& t) {
+             return Json{{"projectId", p}, {"descrizione", t}, {"importo", 1}};
+         },
+         kLunghezzaDescrizione, "descrizione della somma", "qe_somme"},
+    };
+    for (const Caso& caso : casi) {
+        const long long prima = b.query_int(std::string("SELECT COUNT(*) FROM ") + caso.tabella);
+        const Answer troppo =
+            b.call(caso.comando, caso.argomenti(std::string(caso.massimo + 1, 'x')).dump());
+        EXPECT_FALSE(troppo.ok) << caso.comando;
+        EXPECT_EQ(troppo.chiave, "com.testoTroppoLungo") << troppo.body;
+        EXPECT_EQ(troppo.argomenti.front(), caso.campo) << troppo.body;
+        EXPECT_TRUE(troppo.body.contains(caso.campo + std::string(": al più "))) << troppo.body;
+        EXPECT_EQ(b.query_int(std::string("SELECT COUNT(*) FROM ") + caso.tabella), prima)
+            << caso.comando;
+        // Counted in characters: the bound's worth of accented letters is taken.
+        std::string giusto;
+        for (std::size_t i = 0; i < caso.massimo; ++i) giusto += "è";
+        EXPECT_TRUE(b.call(caso.comando, caso.argomenti(giusto).dump()).ok) << caso.comando;
+    }
+    EXPECT_EQ(b.error("create_project", Json{{"input", {{"name", std::string(201, 'n')}}}}.dump()),
+              "errore: nome del progetto: al più 200 caratteri, questo testo ne ha 201");
+
+    // A range as the user writes it: "−1.000.000", not "-1e+06" nor "-1000000".
+    const Status operai = controlla_intero(Json(-2'000'000), kConteggio);
+    ASSERT_FALSE(operai);
+    EXPECT_EQ(operai.error().cause,
+              "«-2000000» è fuori dall’intervallo ammesso (\u22121.000.000–1.000.000): il campo "
+              "torna al valore precedente");
+    EXPECT_TRUE(controlla_intero(Json(2101), kAnno).error().cause.contains("(1900–2100)"));
 }
 
 }  // namespace

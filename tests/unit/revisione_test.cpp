@@ -228,7 +228,7 @@ TEST_F(Revisione, NamesEveryObstacleInItsOrder) {
     indice("2025-02", 1, 104);
     indice("2025-02", 2, 104);
     indice("2025-03", 1, 104);
-    const std::string nessun_indice = "in archivio non c'e' nessun indice per il mese ";
+    const std::string nessun_indice = "in archivio non c'è nessun indice per il mese ";
     const struct {
         const char* project;
         const char* computo;
@@ -238,20 +238,20 @@ TEST_F(Revisione, NamesEveryObstacleInItsOrder) {
         {"P", "U", R"([])",
          "1 lavorazioni per 12.35 euro non hanno una tipologia: l'art. 4 comma 3 "
          "lettera a) vuole "
-         "classificato l'importo complessivo dei lavori, e finche' resta "
+         "classificato l'importo complessivo dei lavori, e finché resta "
          "qualcosa fuori l'indice "
          "sintetico verrebbe fuori plausibile e falso"},
         {"P", "E", R"(["2025-02"])", "nessuna tipologia da ponderare"},
         {"P", "V", R"(["2025-02"])", "nessuna tipologia da ponderare"},
         {"SENZA", "C", R"(["2025-02"])",
-         "manca il mese di aggiudicazione della miglior offerta: e' il mese a "
+         "manca il mese di aggiudicazione della miglior offerta: è il mese a "
          "cui la Tabella B"
-         "              riporta a 100 ogni indice, senza non c'e' base di "
+         "              riporta a 100 ogni indice, senza non c'è base di "
          "calcolo"},
         {"VECCHIO", "C", R"([])",
-         "manca il mese di aggiudicazione della miglior offerta: e' il mese a "
+         "manca il mese di aggiudicazione della miglior offerta: è il mese a "
          "cui la Tabella B"
-         "              riporta a 100 ogni indice, senza non c'e' base di "
+         "              riporta a 100 ogni indice, senza non c'è base di "
          "calcolo"},
         {"P", "C", R"([])", "nessun mese di rilevazione indicato"},
         {"VUOTA", "C", R"(["2025-02"])",
@@ -260,7 +260,7 @@ TEST_F(Revisione, NamesEveryObstacleInItsOrder) {
          nessun_indice + "2026/03: l'ISTAT li pubblica circa sessanta giorni "
                          "dopo la fine del mese"},
         {"P", "W", R"(["2025-02"])",
-         "i pesi delle tipologie sommano a 120.00% invece che a 100%: finche' "
+         "i pesi delle tipologie sommano a 120.00% invece che a 100%: finché "
          "una parte del "
          "computo resta senza tipologia l'indice sintetico non ha significato"},
         {"P", "C", R"(["2025-03"])", "manca l'indice ISTAT della tipologia 2 per il mese 2025-03"},
@@ -283,7 +283,7 @@ TEST_F(Revisione, NamesEveryObstacleInItsOrder) {
     indice("2025-01", 1, 0);
     EXPECT_EQ(calcola("C", R"(["2025-02"])")["ostacolo"],
               "l'indice della tipologia 1 nel mese di aggiudicazione vale zero: "
-              "non si puo' "
+              "non si può "
               "riportarlo a 100");
     // Of the two ids, the one that names nothing.
     EXPECT_EQ(b.error("revisione_sal_calcola", R"({"projectId":"nessuno","computoId":"C",)"
@@ -317,10 +317,10 @@ TEST_F(Revisione, LeavesOutCategoriesBelowFourPercentOnlyOnTabellaB) {
     EXPECT_EQ(
         b.error("revisione_sal_calcola", R"({"projectId":"PC","computoId":"KC","mesi":["2025-02"],)"
                                          R"("salContrattuale":1,"espungi4":true})"),
-        "errore: l'espunzione delle tipologie sotto il 4% e' ammessa solo con la "
+        "errore: l'espunzione delle tipologie sotto il 4% è ammessa solo con la "
         "metodologia della Tabella B                  (art. 4 c. 3 lett. b): "
         "questo "
-        "progetto e' impostato sulla Tabella C");
+        "progetto è impostato sulla Tabella C");
     EXPECT_EQ(calcola("KC", R"(["2025-02"])", 1000, "PC")["ostacolo"],
               "manca l'indice ISTAT della tipologia 1 per il mese 2025-02");
     EXPECT_NE(
@@ -398,12 +398,12 @@ TEST_F(Revisione, ProposesTheMonthsAndAmountsOfAStatement) {
     sal("f1", "F", 1, "'2026-05-15'", 700);
 
     const std::string primo =
-        "E' il primo SAL, o il precedente non ha data: viene proposto il solo "
+        "È il primo SAL, o il precedente non ha data: viene proposto il solo "
         "mese del SAL."
-        "                  Se la maturazione copre piu' mesi, aggiungili.";
+        "                  Se la maturazione copre più mesi, aggiungili.";
     const std::string non_positivo =
-        "L'importo maturato nel periodo non e' "
-        "positivo: controlla le quantita' eseguite.";
+        "L'importo maturato nel periodo non è "
+        "positivo: controlla le quantità eseguite.";
     auto proposta = [&](const char* id) {
         return b.ok_json("revisione_sal_proposta", std::string(R"({"salId":")") + id + "\"}");
     };

@@ -223,7 +223,7 @@ TEST(RipristinoCopia, RefusalsLeaveEverythingAsItWas) {
          "errore: la copia non è leggibile: tabella projects, colonna name, riga 1: atteso un "
          "testo"},
         {R"({"format":"tarvomelin-archivio","tabelle":{"projects":[{"name":5}]},)",
-         "errore: la copia non è leggibile: [json.exception.parse_error…"},
+         "errore: la copia non è leggibile: testo JSON non valido al byte …"},
         {archive({{"projects", {project, project}}}), "…esiste già un elemento identico…"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -103,7 +103,9 @@ TEST(SalDocumenti, CertificateDocxHasTheGridsSizesAndLanguageNumbers) {
     EXPECT_NE(testo.find("del 45% è svincolabile fino a 4.500,00 dei 10.000,00"), std::string::npos)
         << testo;
     EXPECT_NE(testo.find("\n45.000\n"), std::string::npos) << testo;
-    EXPECT_NE(testo.find("Recupero anticipazione (20%): \u2212 4.000,00"), std::string::npos);
+    EXPECT_NE(testo.find("Recupero anticipazione (20%): \u2212\u00A0"
+                         "4.000,00"),
+              std::string::npos);
     bool grid = false;
     std::vector<int> sizes;
     for (const Json& b : blocks) {
@@ -240,7 +242,7 @@ TEST(SalDocumenti, PrivateStatementAsksWhatTheCertificateAsks) {
             const std::string bd = testo_docx(
                 docxtest::python_docx(esporta("export_sal_privato_docx", i, n + "b.docx")));
             const std::string recupero_docx =
-                std::string("Recupero anticipazione (10%): \u2212 ") + recuperi[i];
+                std::string("Recupero anticipazione (10%): \u2212\u00A0") + recuperi[i];
             EXPECT_LT(cd.find(recupero_docx), cd.find("Acconto da corrispondere: " + acconto))
                 << cd;
             EXPECT_NE(cd.find("Acconto da corrispondere: " + acconto), std::string::npos) << cd;

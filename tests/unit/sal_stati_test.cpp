@@ -510,7 +510,10 @@ TEST(SalStati, AVariantCarriesTheAccountsOnAndTheFinalAccountDeductsEachIssuedCe
     const Json w4 = docxtest::python_docx(emetti(s4["id"], "sal4.docx"));
     std::string testo4;
     for (const Json& p : docxtest::paragraphs(w4)) testo4 += docxtest::text_of(p) + "\n";
-    EXPECT_TRUE(testo4.contains("Recupero anticipazione (10%): \u2212 20,00")) << testo4;
+    EXPECT_TRUE(
+        testo4.contains("Recupero anticipazione (10%): \u2212\u00A0"
+                        "20,00"))
+        << testo4;
     EXPECT_TRUE(testo4.contains("Acconto da corrispondere: 975,00")) << testo4;
 
     // On screen: one balance, the four certificates named, nothing left of the advance; the
@@ -555,7 +558,9 @@ TEST(SalStati, AVariantCarriesTheAccountsOnAndTheFinalAccountDeductsEachIssuedCe
     EXPECT_TRUE(
         w.contains("A dedurre il certificato di pagamento del SAL n. 3 (sal3.pdf, emesso "
                    "il " +
-                   oggi + "): \u2212 805,50\n"))
+                   oggi +
+                   "): \u2212\u00A0"
+                   "805,50\n"))
         << w;
     EXPECT_TRUE(w.contains("Resta il credito dell'esecutore (rata di saldo): 14,00")) << w;
     const auto reg = dir.path() / "registro.pdf";

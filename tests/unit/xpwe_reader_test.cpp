@@ -158,7 +158,7 @@ TEST(XpweReader, TenAvvisiInOrder) {
         "Quantità ricalcolate diverse da quelle del file in 1 voci (vince il calcolo dalle "
         "misure): A.01 — nel file 10.000, dalle misure 10.006",
         "Le analisi del file calcolano l'utile solo sul costo diretto: Tarvomelin lo calcola "
-        "anche sulle spese generali, quindi i prezzi ricalcolati saranno piu' alti.",
+        "anche sulle spese generali, quindi i prezzi ricalcolati saranno più alti.",
         "2 componenti delle analisi rimandano a una risorsa assente dal file: restano senza "
         "descrizione e a prezzo zero.",
         "In 1 voci il prezzo ricalcolato dall'analisi non torna con quello scritto nel file "

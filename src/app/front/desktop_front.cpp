@@ -77,7 +77,7 @@ std::expected<std::pair<std::string, Json>, std::string> read_message(JSCValue* 
     g_free(text);
     // A message the reader refuses (too deep, a number out of range, a key given twice) is
     // answered in the words of the browser front; its command cannot be told.
-    if (!parsed) return std::unexpected("invalid args: " + parsed.error().message);
+    if (!parsed) return std::unexpected(messaggio_illeggibile(parsed.error().message));
     if (!parsed->is_object() || !parsed->contains(name_key) || !(*parsed)[name_key].is_string())
         return std::unexpected("messaggio non valido");
     std::string name = (*parsed)[name_key].get<std::string>();
@@ -106,7 +106,7 @@ gboolean on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageR
     }
     auto message = read_message(value, "cmd");
     if (!message) {
-        answer({false, message.error()});
+        answer(answer_of_refusal(std::move(message).error()));
         return TRUE;
     }
     auto& [name, args] = *message;
@@ -125,7 +125,7 @@ gboolean on_shell(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessag
     }
     auto message = read_message(value, "op");
     if (!message) {
-        answer({false, message.error()});
+        answer(answer_of_refusal(std::move(message).error()));
         return TRUE;
     }
     auto& [op, args] = *message;

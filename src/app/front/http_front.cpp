@@ -488,7 +488,7 @@ Answer run_serialised(HttpFront& front, const std::function<void(const Reply&)>&
 Response handle_ipc(HttpFront& front, const std::string& name, std::string body) {
     auto args = parse_command_args(name, body);
     std::string().swap(body);
-    if (!args) return envelope(200, {false, args.error()});
+    if (!args) return envelope(200, answer_of_refusal(std::move(args).error()));
     Answer answer = run_serialised(front, [&](const Reply& reply) {
         if (!dispatch_command(front.app, name, std::move(*args), reply))
             reply({false, command_not_found_message(name)});
@@ -498,7 +498,7 @@ Response handle_ipc(HttpFront& front, const std::string& name, std::string body)
 
 Response handle_shell(HttpFront& front, const std::string& op, const std::string& body) {
     auto args = parse_command_args(op, body);
-    if (!args) return envelope(200, {false, args.error()});
+    if (!args) return envelope(200, answer_of_refusal(std::move(args).error()));
     if (op == "test_hooks")
         return envelope(200, {true, front.options.test_hooks ? "true" : "false"});
     Answer answer = run_serialised(

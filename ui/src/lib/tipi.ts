@@ -600,6 +600,8 @@ export interface EmessoNonNellaCopia {
   salNumero: number | null;
   nomeFile: string;
   emessoIl: string;
+  /** Its later registrations (reprints) the copy lacks too. */
+  ristampe?: number;
 }
 
 /** A sheet of the maintenance plan: one maintainable element and its eight texts. */
@@ -1167,6 +1169,8 @@ export interface DocumentoEmesso {
   createdAt: string;
   /** The moment of the safety copy a restore replaced the data with, for a paper issued after it. */
   dopoCopia?: string | null;
+  /** For a payment certificate: what tells it, the same for its reprints. */
+  certificato?: string | null;
 }
 
 /** A file checked against the register. */

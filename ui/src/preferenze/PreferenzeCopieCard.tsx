@@ -8,8 +8,8 @@ import { useErroreToast } from '../hooks/useErroreToast';
 import { useLingua } from '../hooks/useLingua';
 import { useToast } from '../hooks/useToast';
 import { UiApi } from '../lib/api';
+import { testoCertificato } from '../lib/certificatiEmessi';
 import { apriFile } from '../lib/dialoghiFile';
-import { UiFormat } from '../lib/formati';
 import { tPlurale } from '../lib/testi';
 import type { FileNonPreso, RiepilogoCopia, SchedaCopia } from '../lib/tipi';
 import { erroreCopiaAutomatica } from '../stores/copiaAutomatica';
@@ -79,7 +79,7 @@ export function PreferenzeCopieCard() {
     const elenco = emessi
       .map((e) => {
         const sal = e.salNumero !== null ? `${t('elab.sal.n', e.salNumero)}, ` : '';
-        return `${e.progetto}: ${sal}«${e.nomeFile}» (${UiFormat.date(e.emessoIl.slice(0, 10))})`;
+        return `${e.progetto}: ${sal}${testoCertificato(e.nomeFile, e.emessoIl, e.ristampe ?? 0)}`;
       })
       .join('; ');
     const avvisoEmessi = emessi.length > 0 ? `\n\n${t('copie.ripristino.emessi', elenco)}` : '';

@@ -35,7 +35,7 @@ import { RevisionePanel } from './RevisionePanel';
 import { AnalisiPickDialogSlot, VociSearchPanelSlot, type VoceDaInserire } from './inserimenti';
 import { AvvisiPrezzari } from './AvvisiPrezzari';
 import { RigaView, type AzioniRiga } from './RigaView';
-import { rigaCertificata } from './rigaCertificata';
+import { rigaCertificata, rigaDiUnSalEmesso } from './rigaCertificata';
 import { StampaComputo } from './StampaComputo';
 
 interface Eliminata {
@@ -234,6 +234,27 @@ export function ComputoEditor({ progetto, computo, onTitolo, pannello }: Props) 
         });
         if (!si) {
           sostituisci({ ...nuova, prezzoUnitario: prima.prezzoUnitario });
+          return;
+        }
+      }
+    }
+    // A quantity cut below what an issued certificate paid for the row is said before it is
+    // saved, as a new price is: the certificate stays as issued.
+    if (prima && nuova.qty < prima.qty) {
+      const emessa = await rigaDiUnSalEmesso(computo.id, nuova.id);
+      if (emessa && nuova.qty < emessa.riga.qtaEseguita) {
+        const si = await conferma({
+          titolo: t('comp.qta.salva'),
+          testo: t(
+            'comp.qta.certificato',
+            emessa.sal.numero,
+            UiFormat.cifra(emessa.riga.qtaEseguita, 'quantita'),
+            UiFormat.cifra(nuova.qty, 'quantita'),
+          ),
+          etichettaOk: t('comp.qta.salva'),
+        });
+        if (!si) {
+          sostituisci({ ...nuova, qty: prima.qty });
           return;
         }
       }

@@ -19,7 +19,7 @@ export function RigheRibasso({ ribasso, importi }: { ribasso: RibassoContratto; 
       <RigaCert testo={t('stampa.rib.soggetto')} valore={UiFormat.eur(importi.soggetto)} chiave="soggetto" />
       <RigaCert
         testo={t('stampa.rib.ribasso', UiFormat.cifra(ribasso.pct, 'aliquota'))}
-        valore={`− ${UiFormat.eur(importi.ribasso)}`}
+        valore={`−\u00A0${UiFormat.eur(importi.ribasso)}`}
         chiave="ribasso"
       />
       <RigaCert testo={t('stampa.rib.netto')} valore={UiFormat.eur(importi.netto)} forte chiave="netto" />

@@ -33,7 +33,13 @@ import {
 } from '../../lib/numeri';
 import type { Computo, Project, QuotaSubappaltatore, Sal, SalRiga } from '../../lib/tipi';
 import { RigaCert, RigheRibasso } from './RigheRibasso';
-import { anteprimaCertificato, causaNegativo, entroLimiteSospensione, ritenutaProgetto } from './certificato';
+import {
+  anteprimaCertificato,
+  causaNegativo,
+  entroLimiteSospensione,
+  ritenutaProgetto,
+  testoPctCertificato,
+} from './certificato';
 
 interface Props {
   sal: Sal;
@@ -187,10 +193,10 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
     <>
       {ribasso && <RigheRibasso ribasso={ribasso} importi={ribasso.eseguito} />}
       <RigaCert testo={t('sal.cert.lavori')} valore={UiFormat.eur(y)} />
-      <RigaCert testo={t('sal.cert.ritenute', UiFormat.cifra(ritenutaPct, 'aliquota'))} valore={`− ${UiFormat.eur(a.ritenute)}`} />
-      <RigaCert testo={t('sal.cert.dedotto')} valore={`− ${UiFormat.eur(a.dedotto)}`} />
+      <RigaCert testo={t('sal.cert.ritenute', testoPctCertificato(ritenutaPct, progetto.ritenutaPct == null))} valore={`−\u00A0${UiFormat.eur(a.ritenute)}`} />
+      <RigaCert testo={t('sal.cert.dedotto')} valore={`−\u00A0${UiFormat.eur(a.dedotto)}`} />
       {pct > 0 && !sospesoEffettivo && (
-        <RigaCert testo={t('stampa.sal.recupero', UiFormat.num(pct, 2))} valore={`− ${UiFormat.eur(a.recupero)}`} />
+        <RigaCert testo={t('stampa.sal.recupero', testoPctCertificato(pct, false))} valore={`−\u00A0${UiFormat.eur(a.recupero)}`} />
       )}
       {pct > 0 && sospesoEffettivo && <RigaCert testo={t('stampa.sal.recuperoSospeso')} valore="0,00 €" />}
       <RigaCert testo={t(pagato ? 'sal.cert.nettoPagato' : 'sal.cert.netto')} valore={UiFormat.eur(a.netto)} forte />
@@ -486,5 +492,5 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
 
 /** A deducted amount as the papers write it: after a minus sign, one owed back after a plus sign. */
 function dedotto(x: number): string {
-  return x < 0 ? `+ ${UiFormat.eur(-x)}` : `− ${UiFormat.eur(x)}`;
+  return x < 0 ? `+\u00A0${UiFormat.eur(-x)}` : `−\u00A0${UiFormat.eur(x)}`;
 }

@@ -23,6 +23,26 @@ interface Props {
   computo: Computo;
 }
 
+/**
+ * The highest SAL number of the perizie di variante made from `computoId` (and from those made
+ * from them), 0 without one: their SALs carry this bill's numbering on, so its last SAL goes only
+ * while none of theirs follows it. A reading that fails counts as none: the command refuses.
+ */
+async function ultimoNumeroDelleVarianti(projectId: string, computoId: string): Promise<number> {
+  const computi = await UiApi.listComputi(projectId).catch(() => [] as Computo[]);
+  const varianti = new Set<string>();
+  for (let nuove = true; nuove; ) {
+    nuove = false;
+    for (const c of computi)
+      if (c.varianteDi && (c.varianteDi === computoId || varianti.has(c.varianteDi)) && !varianti.has(c.id)) {
+        varianti.add(c.id);
+        nuove = true;
+      }
+  }
+  const elenchi = await Promise.all([...varianti].map((id) => UiApi.listSal(id).catch(() => [] as Sal[])));
+  return elenchi.flat().reduce((n, s) => Math.max(n, s.numero), 0);
+}
+
 /** The SAL of `elenco` just before `sal`: the highest number lower than its own. */
 function salPrecedente(elenco: Sal[], sal: Sal): Sal | null {
   let precedente: Sal | null = null;
@@ -40,6 +60,8 @@ export function SalList({ progetto, computo }: Props) {
   const elenco = useSignal<Sal[]>([]);
   const scelto = useSignal<string | null>(null);
   const dataNuovo = useSignal<string | null>(oggiLocale());
+  // Null until read: no ✕ is shown before it is known that the SAL can go.
+  const numeroVarianti = useSignal<number | null>(null);
 
   useCaricamento(() => UiApi.listSal(computo.id), {
     applica: (sal) => {
@@ -47,6 +69,10 @@ export function SalList({ progetto, computo }: Props) {
       if (!sal.some((s) => s.id === scelto.value)) scelto.value = sal[sal.length - 1]?.id ?? null;
     },
   }, [computo.id, scelto.value]);
+  useCaricamento(() => ultimoNumeroDelleVarianti(progetto.id, computo.id), {
+    applica: (n) => (numeroVarianti.value = n),
+    errore: false,
+  }, [progetto.id, computo.id, elenco.value.length]);
 
   const nuovo = async (confermato = false) => {
     try {
@@ -142,8 +168,9 @@ export function SalList({ progetto, computo }: Props) {
                   </span>
                 )}
               </button>
-              {/* Only the last SAL can go: a later one deducts what an earlier one certified. */}
-              {s.id === ultimo?.id && (
+              {/* Only the last SAL can go, and only while no variant's SAL follows it: a later one
+                  deducts what an earlier one certified. */}
+              {s.id === ultimo?.id && numeroVarianti.value !== null && numeroVarianti.value < s.numero && (
                 <button
                   type="button"
                   class="sal-elimina"

@@ -1,6 +1,7 @@
 // The figures the SAL editor shows beside the rows: the preview of the payment certificate and
 // the rule of the advance-recovery suspension. The preview takes each step as the certificate
 // does, in exact decimals rounded to the cent, so it announces the figures the certificate prints.
+import { UiFormat } from '../../lib/formati';
 import { calcImportoPct, round2 } from '../../lib/numeri';
 
 /** The public works' guarantee retention, per cent of the works executed to date. */
@@ -9,6 +10,15 @@ export const RITENUTE_PCT = 0.5;
 /** The retention a project's certificates apply: its own when it sets one, else the public one. */
 export function ritenutaProgetto(progetto: { ritenutaPct?: number | null }): number {
   return typeof progetto.ritenutaPct === 'number' ? progetto.ritenutaPct : RITENUTE_PCT;
+}
+
+/**
+ * A percentage of the certificate (the advance recovered, the retention) as its papers print it:
+ * with at most two decimals and none added ("20", "0,5", "12,35"), the legal retention the papers
+ * name by its law as "0,50".
+ */
+export function testoPctCertificato(pct: number, ritenutaDiLegge: boolean): string {
+  return ritenutaDiLegge ? UiFormat.num(pct, 2) : UiFormat.num(pct, 0, 2);
 }
 
 /** The last statement date on which the advance recovery may be suspended. */

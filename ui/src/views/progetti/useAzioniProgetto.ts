@@ -5,9 +5,8 @@ import { useConferma } from '../../hooks/useConferma';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
-import { eCertificato } from '../../lib/certificatiEmessi';
+import { certificatiUnaVolta, testoCertificato } from '../../lib/certificatiEmessi';
 import { apriFile, salvaFile } from '../../lib/dialoghiFile';
-import { UiFormat } from '../../lib/formati';
 import { t } from '../../lib/testi';
 import type { DocumentoEmesso, NuovoProjectInput, Project } from '../../lib/tipi';
 import { ESTENSIONE_BACKUP, nomeFileBackup } from './nomeBackup';
@@ -100,9 +99,9 @@ export function useAzioniProgetto(ricarica: () => Promise<void>, onApri: ApriPro
 
     async elimina(p) {
       // The issued payment certificates go with the project's register: the question names them.
-      const emessi = (await UiApi.listDocumentiEmessi(p.id).catch(() => [] as DocumentoEmesso[])).filter(eCertificato);
+      const emessi = certificatiUnaVolta(await UiApi.listDocumentiEmessi(p.id).catch(() => [] as DocumentoEmesso[]));
       const elenco = emessi
-        .map((d) => `«${d.nomeFile}» (${UiFormat.date(d.createdAt.slice(0, 10))})`)
+        .map((c) => testoCertificato(c.documento.nomeFile, c.documento.createdAt, c.ristampe))
         .join(', ');
       const si = await conferma({
         titolo: t('home.elimina.tit', p.name),

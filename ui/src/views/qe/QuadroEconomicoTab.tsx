@@ -247,7 +247,7 @@ function RigaQe(props: { testo: string; importo: number; chiave: string; meno?: 
   return (
     <tr class={classe} data-qe={props.chiave}>
       <td>{props.testo}</td>
-      <td class="numero">{`${props.meno ? '− ' : ''}${UiFormat.eur(props.importo)}`}</td>
+      <td class="numero">{`${props.meno ? '−\u00A0' : ''}${UiFormat.eur(props.importo)}`}</td>
       <td />
     </tr>
   );
