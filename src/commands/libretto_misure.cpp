@@ -12,6 +12,7 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "export/guardia_emessi.h"
+#include "export/libro_lavori.h"
 #include "export/numeri.h"
 #include "importi/importi.h"
 #include "ipc/args.h"
@@ -342,4 +343,30 @@ Result<JsonOut> cmd_delete_libretto_misura(CommandContext& ctx) {
         TRY(tx.commit());
     }
     return json_null();
+}
+
+namespace {
+
+using EsportaLibro = Status (*)(sqlite3*, std::string_view, const std::optional<std::string>&,
+                                const std::filesystem::path&);
+
+// The book of `computoId`, whole or of the statement `salId`, written at `outPath` under the
+// `Db` lock, so that the register records the very book it read.
+Result<JsonOut> esporta_libro(CommandContext& ctx, EsportaLibro esporta) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    const std::optional<std::string> sal_id = TRY(arg_opt_text(ctx, "salId"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
+    DbLock lock(expect_db(ctx.app));
+    TRY(esporta(lock.conn(), computo_id, sal_id, out_path));
+    return json_null();
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_export_libretto_misure_pdf(CommandContext& ctx) {
+    return esporta_libro(ctx, export_libro_lavori_pdf);
+}
+
+Result<JsonOut> cmd_export_libretto_misure_docx(CommandContext& ctx) {
+    return esporta_libro(ctx, export_libro_lavori_docx);
 }

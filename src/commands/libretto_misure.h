@@ -2,7 +2,8 @@
 // from it.
 //
 // Owns: the commands `list_libretto_misure`, `create_libretto_misura`, `update_libretto_misura`
-// and `delete_libretto_misura`; `LibrettoMisuraInput` and its reader; `libretto_nei_sal`.
+// `delete_libretto_misura`, `export_libretto_misure_pdf` and `export_libretto_misure_docx`;
+// `LibrettoMisuraInput` and its reader; `libretto_nei_sal`.
 // Guarantees: (1) a refused line stores nothing: its fields, its day (a calendar day, not before
 // the works' delivery, not after today), its bill row (of the bill named) and the guard of issued
 // papers are checked before any write; (2) a line keeps the number and the page it was given
@@ -46,3 +47,7 @@ Result<JsonOut> cmd_list_libretto_misure(CommandContext& ctx);
 Result<JsonOut> cmd_create_libretto_misura(CommandContext& ctx);
 Result<JsonOut> cmd_update_libretto_misura(CommandContext& ctx);
 Result<JsonOut> cmd_delete_libretto_misura(CommandContext& ctx);
+// "Libretto delle misure dei lavori" of `computoId` (of the statement `salId` alone, when given)
+// at `outPath`, PDF/A or Word, entered in the register of issued documents.
+Result<JsonOut> cmd_export_libretto_misure_pdf(CommandContext& ctx);
+Result<JsonOut> cmd_export_libretto_misure_docx(CommandContext& ctx);

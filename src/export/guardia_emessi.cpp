@@ -150,7 +150,8 @@ Status controlla_emessi_libretto(sqlite3* conn, std::string_view riga_id, std::s
             "BY fino_a, created_at, ordine LIMIT 1",
         {riga_id, data, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
         [](const db::Row& row) -> Result<Trovato> {
-            return Trovato{TRY(read_certificato(row)), TRY(db::get_text(row, 3))};
+            // Parenthesised: the lookup by argument would also find db::read_certificato.
+            return Trovato{TRY((read_certificato)(row)), TRY(db::get_text(row, 3))};
         }));
     if (trovati.empty()) return {};
     const Trovato& t = trovati.front();

@@ -213,6 +213,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_incidenza_sicurezza_docx",   nullptr,                               cmd_export_incidenza_sicurezza_docx},
     {"export_incidenza_sicurezza_pdf",    nullptr,                               cmd_export_incidenza_sicurezza_pdf},
     {"export_libretto_docx",              nullptr,                               cmd_export_libretto_docx},
+    {"export_libretto_misure_docx",       cmd_export_libretto_misure_docx,       nullptr},
+    {"export_libretto_misure_pdf",        cmd_export_libretto_misure_pdf,        nullptr},
     {"export_libretto_pdf",               nullptr,                               cmd_export_libretto_pdf},
     {"export_libretto_xlsx",              nullptr,                               cmd_export_libretto_xlsx},
     {"export_lista_settimanale_docx",     nullptr,                               cmd_export_lista_settimanale_docx},

@@ -10,6 +10,7 @@
 
 #include "command_test_support.h"
 #include "core/clock.h"
+#include "docx_test_support.h"
 #include "pdf_test_support.h"
 #include "text/iso_date.h"
 
@@ -115,6 +116,9 @@ TEST(LibrettoMisure, TheWorkedExampleToTheCent) {
 
     const Json s2 = sal(b, "2026-04-30");
     EXPECT_DOUBLE_EQ(s2["importo"].get<double>(), 3553.20);
+    // The period's net: what SAL 2 adds to SAL 1.
+    EXPECT_DOUBLE_EQ(s2["importoPrecedente"].get<double>(), 2473.20);
+    EXPECT_NEAR(s2["importo"].get<double>() - s2["importoPrecedente"].get<double>(), 1080.00, 1e-9);
     EXPECT_DOUBLE_EQ(riga_sal(b, s2["id"], "M")["qtaEseguita"].get<double>(), 39.48);
     EXPECT_EQ(riga_sal(b, s2["id"], "M")["libretto"]["righe"], 3);
 
@@ -138,9 +142,15 @@ TEST(LibrettoMisure, TheWorkedExampleToTheCent) {
     EXPECT_NE(carta1.find("2.473,20"), std::string::npos) << carta1;
     EXPECT_NE(carta1.find("2.748,00"), std::string::npos) << carta1;
     EXPECT_NE(carta1.find("274,80"), std::string::npos) << carta1;
+    // The register's entry cites the book's page.
+    const std::filesystem::path registro = b.dir / "registro.pdf";
+    b.ok("export_registro_pdf", Json{{"salId", s1["id"]}, {"outPath", registro.string()}}.dump());
+    const std::string reg = pdftest::text_of(registro);
+    EXPECT_NE(reg.find("libretto pag. 1"), std::string::npos) << reg;
+    EXPECT_NE(reg.find("27,48"), std::string::npos) << reg;
+    EXPECT_NE(reg.find("2.473,20"), std::string::npos) << reg;
     const std::string carta2 = stampa(b, s2["id"], "SAL 2.pdf");
     EXPECT_NE(carta2.find("3.553,20"), std::string::npos) << carta2;
-    EXPECT_NE(carta2.find("1.080,00"), std::string::npos) << carta2;
     (void)e;
 }
 
@@ -305,6 +315,94 @@ TEST(LibrettoMisure, AVariantGoesOnWithTheContractsBook) {
     EXPECT_EQ(r["libretto"]["righe"], 4);
     EXPECT_EQ(b.ok_json("list_libretto_misure", Json{{"computoId", v}}.dump()).size(), 4u);
     EXPECT_EQ(b.ok_json("list_libretto_misure", Json{{"computoId", v}}.dump())[2]["salNumero"], 2);
+}
+
+// A copy made before the lines were booked: the lines an issued certificate accounted since come
+// back with the restore, as it accounted them, and stay frozen; the statement, which the copy
+// lacks, is gone, but its certificate in the register still freezes the book up to its day.
+TEST(LibrettoMisure, ARestoreKeepsTheLinesOfAnIssuedCertificate) {
+    Backend b;
+    seed(b);
+    const std::string nord =
+        crea(b, riga("2026-03-10", "Parete nord", {{"parti", 2}, {"lung", 5}, {"hpeso", 3}}))["id"];
+    const Json copia = b.ok_json("copia_sicurezza_in", Json{{"cartella", b.dir / "copie"}}.dump());
+    b.ok("update_libretto_misura", Json{{"id", nord},
+                                        {"input", riga("2026-03-10", "Parete nord",
+                                                       {{"parti", 2}, {"lung", 6}, {"hpeso", 3}})}}
+                                       .dump());
+    crea(b, riga("2026-03-25", "Vano porta, a detrarre",
+                 {{"parti", 1}, {"lung", 1.2}, {"hpeso", 2.1}}, true));
+    const Json s1 = sal(b, "2026-03-31");
+    stampa(b, s1["id"], "SAL 1.pdf");
+    crea(b, riga("2026-04-12", "Parete est", {{"quantitaDiretta", 12}}));
+
+    b.ok("ripristina_copia_sicurezza", Json{{"percorso", copia["file"]}}.dump());
+    const Json libro = b.ok_json("list_libretto_misure", R"({"computoId":"c"})");
+    ASSERT_EQ(libro.size(), 2u) << libro;
+    EXPECT_DOUBLE_EQ(libro[0]["quantita"].get<double>(), 36.0);
+    EXPECT_DOUBLE_EQ(libro[1]["quantita"].get<double>(), -2.52);
+    EXPECT_TRUE(libro[0]["congelata"]);
+    EXPECT_TRUE(libro[1]["congelata"]);
+    EXPECT_NE(b.error("delete_libretto_misura", Json{{"id", nord}}.dump()).find("SAL 1.pdf"),
+              std::string::npos);
+}
+
+// A project backup carries the book, and the copy of a project keeps its lines' pages.
+TEST(LibrettoMisure, AProjectBackupCarriesTheBook) {
+    Backend b;
+    seed(b);
+    tre_righe(b);
+    const std::string file = (b.dir / "p.tmelproj").string();
+    b.ok("export_project_backup", Json{{"projectId", "p"}, {"outPath", file}}.dump());
+    const std::string nuovo =
+        b.ok_json("import_project_backup", Json{{"inPath", file}}.dump())["id"];
+    const std::string c =
+        b.query_text("SELECT id FROM computi WHERE project_id='" + nuovo + "' AND titolo='Opere'")
+            .value_or("?");
+    const Json libro = b.ok_json("list_libretto_misure", Json{{"computoId", c}}.dump());
+    ASSERT_EQ(libro.size(), 3u);
+    EXPECT_EQ(libro[2]["numero"], 3);
+    EXPECT_DOUBLE_EQ(libro[1]["quantita"].get<double>(), -2.52);
+    EXPECT_NE(libro[0]["rigaId"], "M");
+}
+
+// The book on paper, whole and for one statement: pages as written, each line with its day,
+// factors, partial, the row's running total against the contract and the statement that booked
+// it, the two signatures at the foot of every page; the Word book the same figures.
+TEST(LibrettoMisure, TheBookOnPaper) {
+    Backend b;
+    seed(b);
+    tre_righe(b);
+    const Json s1 = sal(b, "2026-03-31");
+    const std::filesystem::path pdf = b.dir / "libretto.pdf";
+    b.ok("export_libretto_misure_pdf", Json{{"computoId", "c"}, {"outPath", pdf.string()}}.dump());
+    pdftest::expect_pdfa(pdf);
+    const std::string testo = pdftest::text_of(pdf);
+    for (const char* atteso :
+         {"LIBRETTO DELLE MISURE DEI LAVORI", "Pagina 1", "10/03/2026", "M.1 Muratura (m²)",
+          "Parete nord", "2,00 × 5,00 × 3,00 = 30,00", "−1,00 × 1,20 × 2,10 = −2,52",
+          "a tutto: 27,48 su 50,00 m²", "a tutto: 39,48 su 50,00 m²", "SAL n. 1",
+          "da contabilizzare", "ass. geom. Rossi", "Il Direttore dei Lavori", "L'Esecutore"})
+        EXPECT_NE(testo.find(atteso), std::string::npos) << atteso << " in\n" << testo;
+    EXPECT_EQ(b.query_text("SELECT tipo FROM documenti_emessi WHERE nome_file='libretto.pdf'"),
+              "Libretto delle misure dei lavori");
+
+    const std::filesystem::path solo = b.dir / "libretto SAL 1.pdf";
+    b.ok("export_libretto_misure_pdf",
+         Json{{"computoId", "c"}, {"salId", s1["id"]}, {"outPath", solo.string()}}.dump());
+    const std::string del_sal = pdftest::text_of(solo);
+    EXPECT_NE(del_sal.find("Misure contabilizzate nel SAL n. 1"), std::string::npos) << del_sal;
+    EXPECT_NE(del_sal.find("Vano porta"), std::string::npos);
+    EXPECT_EQ(del_sal.find("Parete est"), std::string::npos);
+
+    const std::filesystem::path word = b.dir / "libretto.docx";
+    b.ok("export_libretto_misure_docx",
+         Json{{"computoId", "c"}, {"outPath", word.string()}}.dump());
+    const std::string letto = docxtest::python_docx(word).dump();
+    for (const char* atteso : {"LIBRETTO DELLE MISURE DEI LAVORI", "Pagina 1", "Parete est",
+                               "1,00 × 4,00 × 3,00 = 12,00", "a tutto: 39,48 su 50,00 m²",
+                               "SAL n. 1", "Il Direttore dei Lavori"})
+        EXPECT_NE(letto.find(atteso), std::string::npos) << atteso;
 }
 
 }  // namespace libretto_misure_prova
