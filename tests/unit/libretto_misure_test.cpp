@@ -29,8 +29,8 @@ void seed(Backend& b) {
         "INSERT INTO righe_computo (computo_id, id, codice, descrizione, um, prezzo_unitario, qty, "
         "posizione) VALUES ('c','M','M.1','Muratura','m²',100,50,0), "
         "('c','S','S.1','Scavo','m³',10,100,1), ('altro','X','X.1','Altro','m',1,1,0);"
-        "INSERT INTO dl_atti (id, project_id, tipo, data, created_at) VALUES "
-        "('a','p','verbale_consegna','2026-03-01','t');");
+        "INSERT INTO dl_atti (id, project_id, tipo, data) VALUES "
+        "('a','p','verbale_consegna','2026-03-01');");
 }
 
 Json riga(const std::string& data, const std::string& descrizione, Json fattori,
