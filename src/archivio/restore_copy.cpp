@@ -454,12 +454,34 @@ constexpr std::string_view kEmessiRimessi =
     "(SELECT 1 FROM documenti_emessi d WHERE d.id = p.id) AND EXISTS (SELECT 1 FROM projects x "
     "WHERE x.id = p.project_id) ORDER BY p.rowid";
 
+// The lines of the measurements book that an issued certificate accounted, kept aside with the
+// register: the certificate's statement dated on or after the line, of the line's bill or of a
+// variant made from it. Its day is the one the certificate recorded, else its statement's.
+constexpr std::string_view kMisureDaTenere =
+    "CREATE TEMP TABLE misure_prima_del_ripristino AS WITH RECURSIVE certificati(computo, fino_a) "
+    "AS (SELECT d.computo_id, COALESCE(CASE WHEN json_valid(d.stampa) THEN json_extract(d.stampa, "
+    "'$.dataSal') END, s.data, substr(s.created_at, 1, 10)) FROM documenti_emessi d LEFT JOIN sal "
+    "s ON s.id = d.sal_id WHERE d.tipo IN (?1, ?2) AND d.computo_id IS NOT NULL UNION SELECT "
+    "c.computo_variato_id, k.fino_a FROM computi c JOIN certificati k ON c.id = k.computo WHERE "
+    "c.computo_variato_id IS NOT NULL) SELECT l.* FROM libretto_misure l JOIN righe_computo r ON "
+    "r.id = l.riga_id WHERE EXISTS (SELECT 1 FROM certificati k WHERE k.computo = r.computo_id "
+    "AND k.fino_a >= l.data)";
+
+// Those lines go back as the certificate accounted them, wherever the restored data hold their
+// bill row: a copy made before a line was written, or changed, would otherwise take from the
+// book what an issued certificate was paid on.
+constexpr std::string_view kMisureRimesse =
+    "INSERT OR REPLACE INTO libretto_misure SELECT * FROM temp.misure_prima_del_ripristino m "
+    "WHERE EXISTS (SELECT 1 FROM righe_computo r WHERE r.id = m.riga_id) ORDER BY m.rowid";
+
 // Puts back what the register held before `replace_data`; `momento` is the copy's.
 Status rimetti_emessi(sqlite3* conn, std::string_view momento) {
     TRY(db::exec(conn, kProgettiRimessi));
     TRY(db::exec(conn, "DROP TABLE temp.progetti_prima_del_ripristino"));
     TRY(db::execute(conn, kEmessiRimessi, {momento}));
     TRY(db::exec(conn, "DROP TABLE temp.emessi_prima_del_ripristino"));
+    TRY(db::exec(conn, kMisureRimesse));
+    TRY(db::exec(conn, "DROP TABLE temp.misure_prima_del_ripristino"));
     // A copy from before the register kept the statement's identity ties its certificates now,
     // as opening such a file does.
     TRY(db::exec(conn, db::kCertificatiAlSal));
@@ -569,6 +591,8 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     TRY(db::exec(conn, "DROP TABLE IF EXISTS temp.progetti_prima_del_ripristino"));
     TRY(db::exec(conn, kEmessiDaTenere));
     TRY(db::execute(conn, kProgettiDaTenere, {kTipoCertificatoSal, kTipoCertificatoSalPrivato}));
+    TRY(db::exec(conn, "DROP TABLE IF EXISTS temp.misure_prima_del_ripristino"));
+    TRY(db::execute(conn, kMisureDaTenere, {kTipoCertificatoSal, kTipoCertificatoSalPrivato}));
     TRY(replace_data(conn, archive));
     TRY(rimetti_emessi(conn, archive.creato_il.value_or(std::string())));
     // The files about to be put where none stood are noted on the disk before the first goes in,

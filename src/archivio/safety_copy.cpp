@@ -149,7 +149,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-const std::array<SafetyCopyTable, 41> kSafetyCopyTables = {{
+const std::array<SafetyCopyTable, 42> kSafetyCopyTables = {{
     {"analisi", ""},
     {"analisi_componenti", ""},
     {"rubrica_anagrafiche", ""},
@@ -161,6 +161,8 @@ const std::array<SafetyCopyTable, 41> kSafetyCopyTables = {{
     {"computi", ""},
     {"righe_computo", ""},
     {"misure", ""},
+    // The measurements book; older copies never held it, and their restore leaves it be.
+    {"libretto_misure", "", true},
     {"qe_somme", ""},
     {"sal", ""},
     {"sal_righe", ""},

@@ -13,6 +13,7 @@
 #include "db/db.h"
 #include "db/rows.h"
 #include "db/transaction.h"
+#include "export/guardia_emessi.h"
 #include "ipc/args.h"
 #include "ipc/rifiuti.h"
 
@@ -119,6 +120,13 @@ Result<JsonOut> cmd_delete_riga(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     DbLock lock(expect_db(ctx.app));
     TRY(check_riga_non_contabilizzata(lock.conn(), id));
+    // Its lines in the measurements book go with it: none of them may be one an issued
+    // certificate accounted.
+    const std::vector<std::string> prima_misura = TRY(db::query_all(
+        lock.conn(), "SELECT MIN(data) FROM libretto_misure WHERE riga_id=?1 HAVING COUNT(*) > 0",
+        {id}, [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (!prima_misura.empty())
+        TRY(controlla_emessi_libretto(lock.conn(), id, prima_misura.front(), true));
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     TRY(eredita_inizio(lock.conn(), id));
     TRY(db::execute(lock.conn(), "DELETE FROM righe_computo WHERE id=?1", {id}));

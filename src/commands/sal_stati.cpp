@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "commands/libretto_misure.h"
 #include "conti/catena.h"
 #include "conti/dati_registro.h"
+#include "conti/libretto_misure.h"
 #include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
@@ -427,6 +429,7 @@ namespace {
 struct RigaConPrecedente {
     SalRiga riga;
     std::optional<double> qta_precedente;
+    std::optional<QuantitaLibretto> libretto;  // what the book gives it; none when typed
 };
 
 void append_json(std::string& out, const RigaConPrecedente& r) {
@@ -437,6 +440,15 @@ void append_json(std::string& out, const RigaConPrecedente& r) {
         append_json_number(out, *r.qta_precedente);
     else
         out += "null";
+    out += ",\"libretto\":";
+    if (r.libretto) {
+        out += "{\"righe\":" + std::to_string(r.libretto->righe) + ",\"pagine\":[";
+        for (std::size_t i = 0; i < r.libretto->pagine.size(); ++i)
+            out += (i ? "," : "") + std::to_string(r.libretto->pagine[i]);
+        out += "]}";
+    } else {
+        out += "null";
+    }
     out += '}';
 }
 
@@ -522,6 +534,8 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
         if (!precedente.empty())
             if (const auto scesa = TRY(riga_scesa(conn, precedente.front().first, id, computo_id)))
                 return fail(rifiuto_sal_sotto(precedente.front().second, *scesa));
+        // Rows measured in the book take its lines up to the statement's day.
+        TRY(libretto_nei_sal(conn, computo_id, id));
         TRY(tx.commit());
     }
     return load_sal(conn, id);
@@ -606,7 +620,13 @@ Result<JsonOut> cmd_set_sal_data(CommandContext& ctx) {
     if (sal->data == data) return reply(elencato(conn, std::move(sal)));
     TRY(controlla_emessi(conn, Toccato::DataSal, id));
     TRY(check_ordine_date(conn, sal->computo_id, sal->numero, data));
-    TRY(db::execute(conn, "UPDATE sal SET data=?2 WHERE id=?1", {id, data}));
+    {
+        db::Transaction tx = TRY(db::Transaction::begin(lock));
+        TRY(db::execute(conn, "UPDATE sal SET data=?2 WHERE id=?1", {id, data}));
+        // Another day takes other lines of the book.
+        TRY(libretto_nei_sal(conn, sal->computo_id, id));
+        TRY(tx.commit());
+    }
     return reply(elencato(conn, load_sal(conn, id)));
 }
 
@@ -624,13 +644,17 @@ Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx) {
         // first one.
         const Sal sal = TRY(load_sal(conn, sal_id));
         const auto precedenti = TRY(quantita_precedenti(conn, sal.computo_id, sal.numero));
+        const auto libretto =
+            TRY(quantita_libretto_sal(conn, sal.id, data_contabile(sal.data, sal.created_at)));
         righe.reserve(lette.size());
         for (SalRiga& r : lette) {
             std::optional<double> prec;
             if (r.riga_id)
                 if (const auto p = precedenti.find(*r.riga_id); p != precedenti.end())
                     prec = p->second;
-            righe.push_back({std::move(r), prec});
+            std::optional<QuantitaLibretto> dal_libretto;
+            if (const auto l = libretto.find(r.id); l != libretto.end()) dal_libretto = l->second;
+            righe.push_back({std::move(r), prec, std::move(dal_libretto)});
         }
     }
     return reply_array(righe);
@@ -651,6 +675,15 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
     const std::string sal_id = TRY(load_sal_di_riga(conn, id));
     const Sal sal = TRY(load_sal(conn, sal_id));
     TRY(controlla_emessi(conn, Toccato::RigaSal, id));
+    // A row measured in the book takes its quantity from the book alone.
+    if (const auto righe =
+            TRY(righe_libretto_riga_sal(conn, id, data_contabile(sal.data, sal.created_at)))) {
+        const std::vector<std::string> nome = TRY(db::query_all(
+            conn,
+            "SELECT COALESCE(NULLIF(TRIM(codice),''), descrizione) FROM sal_righe WHERE id=?1",
+            {id}, [](const db::Row& row) { return db::get_text(row, 0); }));
+        return fail(rifiuto_sal_dal_libretto(nome.empty() ? id : nome.front(), *righe));
+    }
     double eseguita = valore + 0.0;
     if (pct) {
         const Computo computo = TRY(load_computo(conn, sal.computo_id));

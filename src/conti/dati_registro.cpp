@@ -4,8 +4,10 @@
 
 #include "conti/catena.h"
 #include "conti/dati_sal.h"
+#include "conti/libretto_misure.h"
 #include "conti/tipo_atto.h"
 #include "db/load.h"
+#include "i18n/i18n.h"
 #include "importi/importi.h"
 
 namespace {
@@ -39,6 +41,34 @@ Result<std::vector<RigaContabile>> load_righe_contabili(sqlite3* conn, std::stri
             return r;
         });
 }
+
+namespace {
+
+// A row measured in the book cites the pages its lines are on, up to the statement's day: "Scavo
+// — libretto pag. 1, 2". The rows come in the order `load_righe_contabili` reads them.
+Status cita_libretto(sqlite3* conn, const Sal& sal, DatiRegistro& d) {
+    const auto libretto =
+        TRY(quantita_libretto_sal(conn, sal.id, data_contabile(sal.data, sal.created_at)));
+    if (libretto.empty()) return {};
+    const std::vector<std::string> ids = TRY(db::query_all(
+        conn,
+        "SELECT r.id FROM sal_righe r JOIN sal s ON s.id = r.sal_id JOIN computi c ON c.id = "
+        "s.computo_id WHERE r.sal_id=?1 ORDER BY r.posizione",
+        {sal.id}, [](const db::Row& row) { return db::get_text(row, 0); }));
+    const Lingua lingua = parse_lingua(d.intestazione.lingua);
+    for (std::size_t i = 0; i < ids.size() && i < d.righe.size(); ++i) {
+        const auto l = libretto.find(ids[i]);
+        if (l == libretto.end() || l->second.pagine.empty()) continue;
+        std::string pagine;
+        for (const std::int64_t p : l->second.pagine)
+            pagine += (pagine.empty() ? "" : ", ") + std::to_string(p);
+        d.righe[i].descrizione +=
+            " \u2014 " + translate_fmt(lingua, "stampa.reg.libretto", {pagine});
+    }
+    return {};
+}
+
+}  // namespace
 
 Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) {
     const Sal sal = TRY(load_sal(conn, sal_id));
@@ -75,6 +105,7 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
     d.computo_titolo = computo.titolo;
     d.data = sal.data;
     d.numero = sal.numero;
+    TRY(cita_libretto(conn, sal, d));
     return d;
 }
 

@@ -272,8 +272,7 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
         conn,
         "SELECT stampa FROM documenti_emessi WHERE sal_id=?1 AND stampa IS NOT NULL ORDER BY "
         "created_at, rowid LIMIT 1",
-        {sal.id},
-        [](const db::Row& row) { return db::get_text(row, 0); }));
+        {sal.id}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (!stampe.empty()) applica_stampa_congelata(d, stampe.front());
     return d;
 }
@@ -326,6 +325,9 @@ std::string stampa_congelata(const DatiSal& d) {
     o["titoloComputo"] = d.titolo_computo;
     scrivi_testo(o, "ritenutaRif", d.ritenuta.riferimento);
     o["garanzia"] = d.garanzia_importo;
+    // The day its statement accounted the measurements book up to: the book stays frozen up to
+    // it even where the statement itself is gone (deleted, or missing from a restored copy).
+    if (d.data) o["dataSal"] = *d.data;
     return o.dump();
 }
 

@@ -185,6 +185,27 @@ CREATE TABLE IF NOT EXISTS sal_righe (
 );
 CREATE INDEX IF NOT EXISTS idx_sal_righe_sal ON sal_righe(sal_id);
 
+-- The measurements book of the works: lines measured on site, dated, in the order they were
+-- written (`numero`, `pagina`: given once, never renumbered); a statement sums those up to its
+-- date. A line holds its factors or a quantity typed directly, never both.
+CREATE TABLE IF NOT EXISTS libretto_misure (
+    id               TEXT PRIMARY KEY,
+    riga_id          TEXT NOT NULL REFERENCES righe_computo(id) ON DELETE CASCADE,
+    data             TEXT NOT NULL,
+    descrizione      TEXT,
+    parti            REAL,
+    lung             REAL,
+    larg             REAL,
+    hpeso            REAL,
+    quantita_diretta REAL,
+    negativo         INTEGER NOT NULL DEFAULT 0,
+    assistente       TEXT,
+    numero           INTEGER NOT NULL DEFAULT 0,
+    pagina           INTEGER NOT NULL DEFAULT 1,
+    created_at       TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_libretto_misure_riga ON libretto_misure(riga_id, data);
+
 CREATE TABLE IF NOT EXISTS manutenzione_piani (
     project_id TEXT PRIMARY KEY REFERENCES projects(id) ON DELETE CASCADE,
     premessa   TEXT NOT NULL DEFAULT ''

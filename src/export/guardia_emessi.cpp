@@ -122,7 +122,55 @@ Result<std::int64_t> numero_toccato(sqlite3* conn, Toccato cosa, std::string_vie
     return numeri.empty() ? c.sal_numero : numeri.front();
 }
 
+// The certificates of the bill `testa` names (a query of ?1) and of every variant made from it,
+// each with the day its statement accounted the book up to (`fino_a`): recorded with the
+// certificate, else its statement's date, else the day the statement was made.
+std::string emessi_del_libro(std::string_view testa) {
+    return "WITH RECURSIVE seguito(id) AS (" + std::string(testa) +
+           " UNION SELECT c.id FROM computi c JOIN seguito k ON c.computo_variato_id = k.id), "
+           "emessi AS (SELECT COALESCE(d.sal_numero, s.numero, 0) AS numero, d.nome_file, "
+           "d.created_at, d.rowid AS ordine, COALESCE(CASE WHEN json_valid(d.stampa) THEN "
+           "json_extract(d.stampa, '$.dataSal') END, s.data, substr(s.created_at, 1, 10)) AS "
+           "fino_a FROM documenti_emessi d LEFT JOIN sal s ON s.id = d.sal_id WHERE d.tipo IN "
+           "(?3, ?4) AND d.computo_id IN seguito) ";
+}
+
 }  // namespace
+
+Status controlla_emessi_libretto(sqlite3* conn, std::string_view riga_id, std::string_view data,
+                                 bool esistente) {
+    struct Trovato {
+        CertificatoEmesso c;
+        std::string fino_a;
+    };
+    const std::vector<Trovato> trovati = TRY(db::query_all(
+        conn,
+        emessi_del_libro("SELECT computo_id FROM righe_computo WHERE id = ?1") +
+            "SELECT numero, nome_file, created_at, fino_a FROM emessi WHERE fino_a >= ?2 ORDER "
+            "BY fino_a, created_at, ordine LIMIT 1",
+        {riga_id, data, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
+        [](const db::Row& row) -> Result<Trovato> {
+            // Parenthesised: the lookup by argument would also find db::read_certificato.
+            return Trovato{TRY((read_certificato)(row)), TRY(db::get_text(row, 3))};
+        }));
+    if (trovati.empty()) return {};
+    const Trovato& t = trovati.front();
+    const std::string giorno = t.c.emesso_il.substr(0, 10);
+    if (esistente)
+        return fail(
+            rifiuto_libretto_certificato(data, t.c.sal_numero, t.c.nome_file, giorno, t.fino_a));
+    return fail(
+        rifiuto_libretto_data_certificata(data, t.c.sal_numero, t.c.nome_file, giorno, t.fino_a));
+}
+
+Result<std::optional<std::string>> data_certificata_libretto(sqlite3* conn,
+                                                             std::string_view computo_id) {
+    // ?2 is unused here: the two kinds keep their places.
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn, emessi_del_libro("SELECT ?1") + "SELECT MAX(fino_a) FROM emessi"));
+    return db::query_first(stmt, {computo_id, 0, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
+                           [](const db::Row& row) { return db::get_opt_text(row, 0); });
+}
 
 Status controlla_emessi(sqlite3* conn, Toccato cosa, std::string_view id) {
     const std::optional<CertificatoEmesso> c = TRY(primo(conn, cosa, id));

@@ -1,8 +1,8 @@
 // The one guard of what was issued: every write that would change a figure an issued payment
 // certificate printed asks it first.
 //
-// Owns: `Toccato`, `controlla_emessi`, `CertificatoEmesso`, `certificato_del_sal` and
-// `certificati_del_progetto`.
+// Owns: `Toccato`, `controlla_emessi`, `controlla_emessi_libretto`, `data_certificata_libretto`,
+// `CertificatoEmesso`, `certificato_del_sal` and `certificati_del_progetto`.
 // Guarantees: (1) a certificate belongs to the statement whose id the register recorded with it
 // (`documenti_emessi.sal_id`), never to one found by time or by number: a statement deleted and
 // made again is another statement, frozen by nothing; (2) a statement is frozen by its own
@@ -51,6 +51,20 @@ enum class Toccato {
 // The certificate that printed what `cosa` names, refused with its file and day in the words of
 // ipc/rifiuti.h; nothing when no issued certificate printed it (or the id names nothing).
 Status controlla_emessi(sqlite3* conn, Toccato cosa, std::string_view id);
+
+// The lines of the measurements book that an issued certificate's statement accounted are
+// frozen: refuses a line of the bill row `riga_id` dated `data` when a certificate of that row's
+// bill (or of a variant made from it) was issued for a statement dated on or after it, naming
+// the first such statement's certificate. `esistente` says whether the line is already in the
+// book (changed or deleted: "lib.err.certificata") or new, or moved there
+// ("lib.err.dataCertificata"). A certificate whose statement is gone keeps the day it recorded.
+Status controlla_emessi_libretto(sqlite3* conn, std::string_view riga_id, std::string_view data,
+                                 bool esistente);
+
+// The last day of the book of `computo_id`'s rows that an issued certificate accounted (lines
+// dated up to it are frozen); none when no certificate of the bill or its variants is issued.
+Result<std::optional<std::string>> data_certificata_libretto(sqlite3* conn,
+                                                             std::string_view computo_id);
 
 // The certificate that freezes the statement `sal_id` (guarantee 2), none when none does.
 Result<std::optional<CertificatoEmesso>> certificato_del_sal(sqlite3* conn,

@@ -20,7 +20,7 @@
 #include "export/dati_computo.h"
 
 // The register's document type of the Word and PDF books, Italian in every document language.
-inline constexpr const char* kTipoLibretto = "Libretto delle misure";
+inline constexpr const char* kTipoLibretto = "Misure del computo di progetto";
 
 // The Word book's bytes. Failure (Other): "generazione libretto: " and the packing's cause.
 Result<std::string> build_libretto_docx(const DatiLibretto& dati);

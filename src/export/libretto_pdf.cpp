@@ -22,7 +22,7 @@ constexpr double kXMisura = 41.0;      // the measurement lines
 constexpr double kXSommano = 195.0;    // the right edge of the SOMMANO line
 
 // The metadata title, Italian in every document language.
-constexpr const char* kTitoloMetadati = "Libretto delle misure";
+constexpr const char* kTitoloMetadati = "Misure del computo di progetto";
 
 // "  Platea  2,00 × 3,00  =  6,00": the description, the present factors and the partial
 // quantity; without factors "  Forfait  =  0,00".

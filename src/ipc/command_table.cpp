@@ -36,6 +36,7 @@
 #include "commands/ferri.h"
 #include "commands/giornale.h"
 #include "commands/istat.h"
+#include "commands/libretto_misure.h"
 #include "commands/manutenzione_documenti.h"
 #include "commands/manutenzione_schede.h"
 #include "commands/preferenze.h"
@@ -108,6 +109,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"create_ferro_voce",                 cmd_create_ferro_voce,                 nullptr},
     {"create_giornale_giorno",            cmd_create_giornale_giorno,            nullptr},
     {"create_libreria",                   cmd_create_libreria,                   nullptr},
+    {"create_libretto_misura",            cmd_create_libretto_misura,            nullptr},
     {"create_lista_economia",             cmd_create_lista_economia,             nullptr},
     {"create_lista_settimanale",          cmd_create_lista_settimanale,          nullptr},
     {"create_misura",                     cmd_create_misura,                     nullptr},
@@ -145,6 +147,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"delete_ferro_voce",                 cmd_delete_ferro_voce,                 nullptr},
     {"delete_giornale_giorno",            cmd_delete_giornale_giorno,            nullptr},
     {"delete_import_profile",             cmd_delete_import_profile,             nullptr},
+    {"delete_libretto_misura",            cmd_delete_libretto_misura,            nullptr},
     {"delete_lista_economia",             cmd_delete_lista_economia,             nullptr},
     {"delete_lista_settimanale",          cmd_delete_lista_settimanale,          nullptr},
     {"delete_misura",                     cmd_delete_misura,                     nullptr},
@@ -210,6 +213,8 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"export_incidenza_sicurezza_docx",   nullptr,                               cmd_export_incidenza_sicurezza_docx},
     {"export_incidenza_sicurezza_pdf",    nullptr,                               cmd_export_incidenza_sicurezza_pdf},
     {"export_libretto_docx",              nullptr,                               cmd_export_libretto_docx},
+    {"export_libretto_misure_docx",       cmd_export_libretto_misure_docx,       nullptr},
+    {"export_libretto_misure_pdf",        cmd_export_libretto_misure_pdf,        nullptr},
     {"export_libretto_pdf",               nullptr,                               cmd_export_libretto_pdf},
     {"export_libretto_xlsx",              nullptr,                               cmd_export_libretto_xlsx},
     {"export_lista_settimanale_docx",     nullptr,                               cmd_export_lista_settimanale_docx},
@@ -288,6 +293,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"list_ferri_voci",                   cmd_list_ferri_voci,                   nullptr},
     {"list_giornale",                     cmd_list_giornale,                     nullptr},
     {"list_import_profiles",              cmd_list_import_profiles,              nullptr},
+    {"list_libretto_misure",              cmd_list_libretto_misure,              nullptr},
     {"list_liste_economia",               cmd_list_liste_economia,               nullptr},
     {"list_liste_settimanali",            cmd_list_liste_settimanali,            nullptr},
     {"list_misure",                       cmd_list_misure,                       nullptr},
@@ -369,6 +375,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"update_ferri_lista",                cmd_update_ferri_lista,                nullptr},
     {"update_ferro_voce",                 cmd_update_ferro_voce,                 nullptr},
     {"update_giornale_giorno",            cmd_update_giornale_giorno,            nullptr},
+    {"update_libretto_misura",            cmd_update_libretto_misura,            nullptr},
     {"update_lista_economia",             cmd_update_lista_economia,             nullptr},
     {"update_lista_settimanale",          cmd_update_lista_settimanale,          nullptr},
     {"update_misura",                     cmd_update_misura,                     nullptr},

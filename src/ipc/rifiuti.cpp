@@ -128,7 +128,8 @@ constexpr std::string_view kRifiutiDiEmessi[] = {
     "comp.err.certificato",       "sub.err.certificato",
     "comp.err.rigaRibassata",     "comp.err.varianteAltroProgetto",
     "comp.err.varianteAvviata",   "sal.err.contrattoVariato",
-    "sal.err.primoConEmessi",
+    "sal.err.primoConEmessi",     "lib.err.certificata",
+    "lib.err.dataCertificata",    "lib.err.salDalLibretto",
 };
 
 AppError rifiuto_emessi(std::string_view chiave, std::initializer_list<std::string> argomenti) {
@@ -193,6 +194,25 @@ AppError rifiuto_data_certificata(std::int64_t numero, std::string_view file,
                                   std::string_view giorno_iso) {
     return rifiuto_emessi("sal.err.dataCertificata",
                           {std::to_string(numero), cita(file), giorno(giorno_iso)});
+}
+
+AppError rifiuto_libretto_certificato(std::string_view data, std::int64_t numero,
+                                      std::string_view file, std::string_view giorno_iso,
+                                      std::string_view data_sal) {
+    return rifiuto_emessi("lib.err.certificata", {giorno(data), std::to_string(numero), cita(file),
+                                                  giorno(giorno_iso), giorno(data_sal)});
+}
+
+AppError rifiuto_libretto_data_certificata(std::string_view data, std::int64_t numero,
+                                           std::string_view file, std::string_view giorno_iso,
+                                           std::string_view data_sal) {
+    return rifiuto_emessi(
+        "lib.err.dataCertificata",
+        {giorno(data), std::to_string(numero), cita(file), giorno(giorno_iso), giorno(data_sal)});
+}
+
+AppError rifiuto_sal_dal_libretto(std::string_view riga, std::int64_t righe) {
+    return rifiuto_emessi("lib.err.salDalLibretto", {cita(riga), std::to_string(righe)});
 }
 
 AppError rifiuto_computo_certificato(std::int64_t numero, std::string_view file,

@@ -56,6 +56,20 @@ AppError rifiuto_riga_contabilizzata(std::string_view riga, std::int64_t numero)
 // advance and retention percentages and its PNRR funding, which an issued payment certificate
 // applied and every later statement repeats.
 AppError rifiuto_progetto_certificato(std::string_view file, std::string_view giorno_iso);
+// "lib.err.certificata" (the line's day, statement N, the certificate's file, its day, the
+// statement's day): a line of the measurements book that an issued certificate's statement
+// booked, changed or deleted;
+AppError rifiuto_libretto_certificato(std::string_view data, std::int64_t numero,
+                                      std::string_view file, std::string_view giorno_iso,
+                                      std::string_view data_sal);
+// "lib.err.dataCertificata" (the same arguments): a new line, or a line moved, to a day an issued
+// certificate's statement already accounted;
+AppError rifiuto_libretto_data_certificata(std::string_view data, std::int64_t numero,
+                                           std::string_view file, std::string_view giorno_iso,
+                                           std::string_view data_sal);
+// "lib.err.salDalLibretto" (the row, the number of lines): a statement row's quantity that the
+// measurements book gives;
+AppError rifiuto_sal_dal_libretto(std::string_view riga, std::int64_t righe);
 // "sal.err.dataCertificata" (statement N, the certificate's file, its day): the date of a
 // statement an issued certificate printed;
 AppError rifiuto_data_certificata(std::int64_t numero, std::string_view file,

@@ -56,7 +56,7 @@ TEST_F(LibrettoTest, docx_rows_tables_summaries_and_total) {
     const std::vector<std::string> body = blocks(read);
     const auto at = std::find(body.begin(), body.end(), "Computo: Lavori");
     ASSERT_NE(at, body.end()) << read.dump();
-    EXPECT_NE(std::find(body.begin(), at, "LIBRETTO DELLE MISURE"), at);
+    EXPECT_NE(std::find(body.begin(), at, "MISURE DEL COMPUTO DI PROGETTO"), at);
     // A row with lines: its table; a row without (and with an empty code): its summary directly.
     const std::vector<std::string> expected = {
         "Computo: Lavori",
@@ -122,13 +122,13 @@ TEST_F(LibrettoTest, docx_registered_verified_and_english) {
     const Json read = docxtest::python_docx(out);
     const std::vector<std::string> body = blocks(read);
     for (const char* line :
-         {"MEASUREMENT BOOK", "Bill: Lavori",
+         {"DESIGN BILL MEASUREMENTS", "Bill: Lavori",
           "Quantity: 3.5 m3   -   Rate: 10.00   -   Amount: 35.00", "Total amount: 36.34"})
         EXPECT_NE(std::find(body.begin(), body.end(), line), body.end()) << line;
 
     const Json rows = b.ok_json("list_documenti_emessi", R"({"projectId":"p1"})");
     ASSERT_EQ(rows.size(), 1u) << rows.dump();
-    EXPECT_EQ(rows[0]["tipo"], "Libretto delle misure");
+    EXPECT_EQ(rows[0]["tipo"], "Misure del computo di progetto");
     EXPECT_EQ(rows[0]["computoId"], "c1");
     EXPECT_EQ(rows[0]["nomeFile"], "libretto.docx");
     EXPECT_EQ(rows[0]["byte"], std::filesystem::file_size(out));
@@ -137,7 +137,7 @@ TEST_F(LibrettoTest, docx_registered_verified_and_english) {
     const Json esito =
         b.ok_json("verifica_documento", Json{{"projectId", "p1"}, {"path", out.string()}}.dump());
     EXPECT_EQ(esito["esito"], "originale");
-    EXPECT_EQ(esito["tipo"], "Libretto delle misure");
+    EXPECT_EQ(esito["tipo"], "Misure del computo di progetto");
 
     // The workbook is not registered.
     EXPECT_EQ(b.ok("export_libretto_xlsx", args(b.dir / "l.xlsx")), "null");
@@ -265,9 +265,9 @@ TEST_F(LibrettoTest, pdf_headings_lines_sommano_registered_and_verified) {
     const auto out = b.dir / "libretto.pdf";
     EXPECT_EQ(b.ok("export_libretto_pdf", args(out)), "null");
     const pdftest::Pdfa pdfa = pdftest::expect_pdfa(out);
-    EXPECT_EQ(pdfa.info_title, "Libretto delle misure");
+    EXPECT_EQ(pdfa.info_title, "Misure del computo di progetto");
     const std::string text = pdftest::text_of(out);
-    for (const char* atteso : {"LIBRETTO DELLE MISURE", "Lavori"})
+    for (const char* atteso : {"MISURE DEL COMPUTO DI PROGETTO", "Lavori"})
         EXPECT_NE(text.find(atteso), std::string::npos) << atteso << "\n" << text;
     const auto words = pdftest::words_of(out);
     const auto w = [&](const std::string& t) {
@@ -303,7 +303,7 @@ TEST_F(LibrettoTest, pdf_headings_lines_sommano_registered_and_verified) {
 
     const Json rows = b.ok_json("list_documenti_emessi", R"({"projectId":"p1"})");
     ASSERT_EQ(rows.size(), 1u) << rows.dump();
-    EXPECT_EQ(rows[0]["tipo"], "Libretto delle misure");
+    EXPECT_EQ(rows[0]["tipo"], "Misure del computo di progetto");
     EXPECT_EQ(rows[0]["computoId"], "c1");
     EXPECT_EQ(rows[0]["nomeFile"], "libretto.pdf");
     EXPECT_EQ(rows[0]["byte"], std::filesystem::file_size(out));
@@ -315,9 +315,9 @@ TEST_F(LibrettoTest, pdf_headings_lines_sommano_registered_and_verified) {
     b.exec("UPDATE projects SET doc_lang='en'");
     const auto en = b.dir / "book.pdf";
     EXPECT_EQ(b.ok("export_libretto_pdf", args(en)), "null");
-    EXPECT_EQ(pdftest::expect_pdfa(en).info_title, "Libretto delle misure");
+    EXPECT_EQ(pdftest::expect_pdfa(en).info_title, "Misure del computo di progetto");
     const std::string t_en = pdftest::text_of(en);
-    for (const char* atteso : {"MEASUREMENT BOOK", "TOTAL m3 = 3.5", "2.00 × 3.00"})
+    for (const char* atteso : {"DESIGN BILL MEASUREMENTS", "TOTAL m3 = 3.5", "2.00 × 3.00"})
         EXPECT_NE(t_en.find(atteso), std::string::npos) << atteso << "\n" << t_en;
 
     // A bill without rows: the header and the signatures only.

@@ -227,6 +227,9 @@ TEST(RegoleCampi, EveryDateFieldTakesOnlyACalendarDayFrom1900To2100) {
     // Every date the table knows has its case here.
     for (const RegolaCampo& r : regole_campi()) {
         if (r.regola != Regola::Data && r.regola != Regola::DataOVuota) continue;
+        // A measurement is dated up to today and from the works' delivery: the far edges of the
+        // range are refused by the book's own rule (its tests hold the days it takes).
+        if (r.campo == Campo::LibrettoData) continue;
         EXPECT_TRUE(std::ranges::any_of(casi, [&](const CasoCampo& c) {
             return c.campo == r.campo;
         })) << r.nome;

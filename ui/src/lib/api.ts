@@ -25,6 +25,8 @@ import type {
   DlAttoInput,
   Misura,
   MisuraInput,
+  LibrettoMisura,
+  LibrettoMisuraInput,
   QeSomma,
   QuadroEconomico,
   QuadroDetrazione,
@@ -393,6 +395,16 @@ export const UiApi = {
 
   // Progress statements (SAL) of a bill.
   listSal: (computoId: string) => invoke<Sal[]>('list_sal', { computoId }),
+  listLibrettoMisure: (computoId: string) => invoke<LibrettoMisura[]>('list_libretto_misure', { computoId }),
+  createLibrettoMisura: (computoId: string, input: LibrettoMisuraInput) =>
+    invoke<LibrettoMisura>('create_libretto_misura', { computoId, input }),
+  updateLibrettoMisura: (id: string, input: LibrettoMisuraInput) =>
+    invoke<LibrettoMisura>('update_libretto_misura', { id, input }),
+  deleteLibrettoMisura: (id: string) => invoke<null>('delete_libretto_misura', { id }),
+  exportLibrettoMisurePdf: (computoId: string, salId: string | null, outPath: string) =>
+    invoke<null>('export_libretto_misure_pdf', { computoId, salId, outPath }),
+  exportLibrettoMisureDocx: (computoId: string, salId: string | null, outPath: string) =>
+    invoke<null>('export_libretto_misure_docx', { computoId, salId, outPath }),
   createSal: (computoId: string, data: string | null, conferma = false) =>
     invoke<Sal>('create_sal', conferma ? { computoId, data, conferma } : { computoId, data }),
   deleteSal: (id: string) => invoke<null>('delete_sal', { id }),

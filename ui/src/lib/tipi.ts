@@ -480,6 +480,45 @@ export interface SalRiga {
   importoTotale: number;
   /** The quantity the previous SAL of the account executed on the same bill row; null without one. */
   qtaPrecedente?: number | null;
+  /** What the measurements book gives the row up to the SAL's day; null when its quantity is typed. */
+  libretto?: { righe: number; pagine: number[] } | null;
+}
+
+/** One line of the measurements book of the works, as the commands answer it. */
+export interface LibrettoMisura {
+  id: string;
+  rigaId: string;
+  data: string;
+  descrizione: string | null;
+  parti: number | null;
+  lung: number | null;
+  larg: number | null;
+  hpeso: number | null;
+  quantitaDiretta: number | null;
+  negativo: boolean;
+  assistente: string | null;
+  numero: number;
+  pagina: number;
+  createdAt: string;
+  /** Signed: the estimate's formula of the factors, or the quantity typed. */
+  quantita: number;
+  salId: string | null;
+  salNumero: number | null;
+  /** An issued payment certificate accounted it: it can no longer change. */
+  congelata: boolean;
+}
+
+export interface LibrettoMisuraInput {
+  data: string;
+  rigaId: string;
+  descrizione: string | null;
+  parti: number | null;
+  lung: number | null;
+  larg: number | null;
+  hpeso: number | null;
+  quantitaDiretta: number | null;
+  negativo: boolean;
+  assistente: string | null;
 }
 
 /** A subcontractor's share of the works executed up to a SAL; `motivo` is a dictionary key. */

@@ -11,6 +11,7 @@ import { UiApi } from '../../lib/api';
 import { leggi, scrivi } from '../../lib/archivio';
 import { calcImportoQuantita, sommaImporti } from '../../lib/numeri';
 import type { Computo, Project } from '../../lib/tipi';
+import { LibrettoView } from './LibrettoView';
 import { PannelloFatture } from './PannelloFatture';
 import { SalList } from './SalList';
 import './contabilita.css';
@@ -109,6 +110,8 @@ function BloccoComputo({ progetto, computo, onAggiornato }: PropsBlocco) {
   const t = useLingua();
   const erroreToast = useErroreToast();
   const importo = useSignal(0);
+  // The measurements book is a view beside the two modes: it changes no setting of the bill.
+  const libretto = useSignal(false);
 
   useCaricamento(() => UiApi.listRighe(computo.id), {
     applica: (righe) => (importo.value = sommaImporti(righe.map((r) => calcImportoQuantita(r.qty, r.prezzoUnitario)))),
@@ -130,7 +133,10 @@ function BloccoComputo({ progetto, computo, onAggiornato }: PropsBlocco) {
       class={`btn btn-sm ${attivo ? 'btn-primary' : 'btn-ghost'}`}
       aria-pressed={attivo}
       title={titolo}
-      onClick={() => void scegli(valore)}
+      onClick={() => {
+        libretto.value = false;
+        void scegli(valore);
+      }}
     >
       {testo}
     </button>
@@ -139,13 +145,23 @@ function BloccoComputo({ progetto, computo, onAggiornato }: PropsBlocco) {
   return (
     <>
       <div class="cont-modi">
-        {modo(!semplificata, false, t('cont.tab.sal'))}
-        {modo(semplificata, true, t('cont.tab.semplificata'), t('cont.semplificata.tit'))}
+        {modo(!semplificata && !libretto.value, false, t('cont.tab.sal'))}
+        {modo(semplificata && !libretto.value, true, t('cont.tab.semplificata'), t('cont.semplificata.tit'))}
+        <button
+          type="button"
+          class={`btn btn-sm ${libretto.value ? 'btn-primary' : 'btn-ghost'}`}
+          aria-pressed={libretto.value}
+          onClick={() => (libretto.value = true)}
+        >
+          {t('cont.tab.libretto')}
+        </button>
         {!semplificata && importo.value > 0 && importo.value < SOGLIA_SEMPLIFICATA && (
           <span class="nota">{t('cont.sottoSoglia')}</span>
         )}
       </div>
-      {semplificata ? (
+      {libretto.value ? (
+        <LibrettoView computo={computo} />
+      ) : semplificata ? (
         <PannelloFatture computo={computo} importoComputo={importo.value} />
       ) : (
         <SalList progetto={progetto} computo={computo} />

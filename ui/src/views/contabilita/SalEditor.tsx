@@ -296,12 +296,17 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                       <NumberInput
                         class={`sal-campo ${stile}`}
                         value={valore}
-                        title={solaLettura ?? avviso}
+                        title={r.libretto ? t('lib.sal.dalLibretto', String(r.libretto.righe)) : (solaLettura ?? avviso)}
                         decimaliMassimi={aCorpo ? DECIMALI_PERCENTUALE_CORPO : DECIMALI_QUANTITA}
-                        readOnly={!!emesso}
+                        readOnly={!!emesso || !!r.libretto}
                         onChange={(v) => imposta(r.id, quantita(r, v))}
                         onCommit={(v) => void salva(r, v)}
                       />
+                      {r.libretto && (
+                        <span class="nota sal-libretto" data-libretto-righe={r.libretto.righe}>
+                          {t('lib.sal.dalLibretto', String(r.libretto.righe))}
+                        </span>
+                      )}
                     </td>
                     <td class="numero" data-importo-riga>{UiFormat.eur(importoRiga(r))}</td>
                   </tr>

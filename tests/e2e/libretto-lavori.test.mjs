@@ -1,0 +1,85 @@
+// The measurements book of the works in the accounting tab, in Chromium against the real program:
+// three lines written with the keyboard alone (the row found by its code and by words), grouped
+// by page and day, summed against the contract quantity, booked by SAL 1, whose editor shows
+// the row as coming from the book and its amount to the cent.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { ipc, launchBrowser } from './harness.mjs';
+import { apriProgetto, avviaProva, dataItaliana, progettoConComputo, testo } from './pagina.mjs';
+
+describe('works measurement book', { timeout: 300_000 }, () => {
+  let browser, server, page, problems, prova, computo;
+
+  before(async () => {
+    browser = await launchBrowser();
+    prova = await avviaProva(browser, { nome: 'll' });
+    ({ server, page, problems } = prova);
+    const creato = await progettoConComputo(server, 'Scuola', 'Opere');
+    computo = creato.computo;
+    await ipc(server, 'create_riga', {
+      computoId: computo.id,
+      input: { codice: 'M.1', descrizione: 'Muratura in blocchi', um: 'm²', qty: 35, prezzoUnitario: 100 },
+    });
+    await apriProgetto(page, server, 'Scuola', 'contabilita');
+  });
+
+  after(async () => {
+    await prova?.chiudi();
+    await browser?.close();
+  });
+
+  test('three lines from the keyboard, their page, their total past the contract, SAL 1 from the book', async () => {
+    await page.getByRole('button', { name: testo('cont.tab.libretto') }).click();
+    const form = page.locator('[data-libretto-form]');
+    await form.waitFor();
+    const voce = form.locator('input[name=voce]');
+    const righe = [
+      { data: '2026-03-10', voce: 'M.1', desc: 'Parete nord', parti: '2', lung: '5', hpeso: '3' },
+      { data: '2026-03-25', voce: 'muratura blocchi', desc: 'Vano porta', parti: '1', lung: '1,2', hpeso: '2,1', meno: true },
+      { data: '2026-04-12', voce: 'M.1', desc: 'Parete est', parti: '1', lung: '4', hpeso: '3' },
+    ];
+    for (const [i, r] of righe.entries()) {
+      // The day typed over today's, then every other field from the keyboard, Enter to write.
+      const data = form.locator('input[name=data]');
+      await data.fill(dataItaliana(r.data));
+      await data.press('Tab');
+      await voce.focus();
+      await page.keyboard.type(r.voce);
+      await page.keyboard.press('Tab');
+      await page.keyboard.type(r.desc);
+      for (const campo of [r.parti, r.lung, '', r.hpeso, '']) {
+        await page.keyboard.press('Tab');
+        if (campo) await page.keyboard.type(campo);
+      }
+      await page.keyboard.press('Tab');
+      if (r.meno) await page.keyboard.press('Space');
+      await page.keyboard.press('Tab');
+      // The technician stays from one line to the next.
+      if (i === 0) await page.keyboard.type('geom. Rossi');
+      await page.keyboard.press('Enter');
+      await page.locator('tr[data-misura]').nth(i).waitFor();
+    }
+    assert.deepEqual(await page.locator('tr[data-misura] td[data-quantita]').allTextContents(), ['30,00', '-2,52', '12,00']);
+    assert.equal(await page.locator('.lib-pagina').count(), 1);
+    assert.equal(await page.locator('.lib-giorno').count(), 3);
+    assert.equal(await page.locator('[data-totale-riga="M.1"] [data-misurato]').textContent(), '39,48 m²');
+    await page.locator('[data-totale-riga="M.1"]', { hasText: testo('lib.oltre') }).waitFor();
+
+    // SAL 1 of 31/03 books the first two lines: the SAL tab shows them from the book.
+    await ipc(server, 'create_sal', { computoId: computo.id, data: '2026-03-31' });
+    await page.getByRole('button', { name: testo('cont.tab.sal') }).click();
+    await page.getByRole('button', { name: testo('cont.tab.libretto') }).click();
+    await page.locator('td[data-sal]', { hasText: testo('elab.sal.n', '1') }).first().waitFor();
+    assert.deepEqual(await page.locator('td[data-sal]').allTextContents(), [
+      testo('elab.sal.n', '1'),
+      testo('elab.sal.n', '1'),
+      testo('lib.daContabilizzare'),
+    ]);
+    await page.getByRole('button', { name: testo('cont.tab.sal') }).click();
+    const nota = page.locator('[data-libretto-righe="2"]');
+    await nota.waitFor();
+    assert.equal(await nota.textContent(), testo('lib.sal.dalLibretto', '2'));
+    await page.locator('[data-importo-riga]', { hasText: '2.748,00' }).waitFor();
+    assert.deepEqual(problems, []);
+  });
+});
