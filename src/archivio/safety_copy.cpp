@@ -149,7 +149,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-const std::array<SafetyCopyTable, 41> kSafetyCopyTables = {{
+const std::array<SafetyCopyTable, 42> kSafetyCopyTables = {{
     {"analisi", ""},
     {"analisi_componenti", ""},
     {"rubrica_anagrafiche", ""},
@@ -178,6 +178,7 @@ const std::array<SafetyCopyTable, 41> kSafetyCopyTables = {{
     {"liste_settimanali_righe", ""},
     {"fatture", ""},
     {"documenti_emessi", ""},
+    {"pagamenti_emessi", ""},
     {"preventivi", ""},
     {"preventivo_voci", ""},
     {"allegati", ""},

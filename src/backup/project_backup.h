@@ -1,4 +1,4 @@
-// Project backup files (".tmelproj"): one project, its rows of 33 tables, its pictures and its
+// Project backup files (".tmelproj"): one project, its rows of 34 tables, its pictures and its
 // attached files in one compact JSON document, and the import that makes a new project of one.
 //
 // Owns: the table list of a backup, `build_project_backup`, `restore_project_backup` and the
@@ -57,7 +57,7 @@ constexpr bool is_loose(const BackupTable& table, std::string_view column) {
 }
 
 // In import order: every table after the tables its rows refer to.
-inline constexpr std::array<BackupTable, 33> kProjectBackupTables = {{
+inline constexpr std::array<BackupTable, 34> kProjectBackupTables = {{
     {"projects", "WHERE id=?1", "id"},
     // A variant's tie to the bill it varies, and each of its rows' to the row it was copied
     // from, may name a bill or a row deleted since.
@@ -95,6 +95,9 @@ inline constexpr std::array<BackupTable, 33> kProjectBackupTables = {{
     // A paper of the register stays recorded when its bill or statement is deleted since: its
     // link to the one gone comes in empty, and the paper with its fingerprint stays.
     {"documenti_emessi", "WHERE project_id=?1", "project_id", {"computo_id", "sal_id"}},
+    // The ledger of what the certificates paid travels with them, tied to its contract bill and
+    // statement where those travel too.
+    {"pagamenti_emessi", "WHERE project_id=?1", "project_id", {"contratto_id", "sal_id"}},
     {"preventivi", "WHERE project_id=?1", "project_id"},
     {"preventivo_voci", "WHERE preventivo_id IN (SELECT id FROM preventivi WHERE project_id=?1)",
      "preventivo_id"},

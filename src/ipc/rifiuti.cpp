@@ -111,10 +111,14 @@ std::optional<std::vector<std::string>> argomenti_modello(std::string_view testo
 // The refusals of issued work, made with their Italian dictionary text; their dates go to the
 // interface as ISO days.
 constexpr std::string_view kRifiutiDiEmessi[] = {
-    "sal.err.certificato",         "sal.err.nonUltimo",          "sal.err.sottoIlPrecedente",
-    "comp.err.rigaContabilizzata", "prog.err.certificatoEmesso", "sal.err.dataCertificata",
-    "comp.err.certificato",        "sub.err.certificato",        "comp.err.rigaRibassata",        "comp.err.varianteAltroProgetto",
-    "comp.err.varianteAvviata",    "sal.err.contrattoVariato",   "sal.err.primoConEmessi",
+    "sal.err.certificato",        "sal.err.nonUltimo",
+    "sal.err.sottoIlPrecedente",  "comp.err.rigaContabilizzata",
+    "prog.err.certificatoEmesso", "sal.err.dataCertificata",
+    "comp.err.certificato",       "sub.err.certificato",
+    "comp.err.rigaRibassata",     "comp.err.varianteAltroProgetto",
+    "comp.err.varianteAvviata",   "sal.err.contrattoVariato",
+    "sal.err.primoConEmessi",     "comp.err.varianteEsistente",
+    "sal.err.eliminaEmesso",
 };
 
 AppError rifiuto_emessi(std::string_view chiave, std::initializer_list<std::string> argomenti) {
@@ -152,6 +156,16 @@ AppError rifiuto_variante_altro_progetto(std::string_view titolo) {
 
 AppError rifiuto_variante_avviata(std::string_view titolo, std::int64_t numero) {
     return rifiuto_emessi("comp.err.varianteAvviata", {cita(titolo), std::to_string(numero)});
+}
+
+AppError rifiuto_variante_esistente(std::string_view titolo) {
+    return rifiuto_emessi("comp.err.varianteEsistente", {cita(titolo)});
+}
+
+AppError rifiuto_sal_emesso_da_confermare(std::int64_t numero, std::string_view file,
+                                          std::string_view giorno_iso) {
+    return rifiuto_emessi("sal.err.eliminaEmesso",
+                          {std::to_string(numero), cita(file), giorno(giorno_iso)});
 }
 
 AppError rifiuto_sal_contratto_variato(std::string_view titolo, std::int64_t numero) {
