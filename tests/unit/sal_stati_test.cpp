@@ -428,7 +428,8 @@ TEST(SalStati, TheListCarriesTheAdvanceLeftAndTheFinalAccount) {
     b.exec("UPDATE projects SET anticipazione_pct=0");
     const Json terzo = add_sal(b);
     EXPECT_EQ(terzo["contoFinale"]["anticipazione"], nullptr);
-    EXPECT_EQ(terzo["contoFinale"]["acconti"], 29850);
+    // What SAL 1's certificate paid stays what it paid.
+    EXPECT_EQ(terzo["contoFinale"]["acconti"], 23850);
     EXPECT_FALSE(b.ok_json("list_sal", R"({"computoId":"c"})")[1].contains("contoFinale"));
 }
 
