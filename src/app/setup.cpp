@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -13,10 +14,12 @@
 #include "app/task_pool.h"
 #include "archivio/restore_copy.h"
 #include "archivio/temporanei.h"
+#include "conti/pagamenti.h"
 #include "db/app_meta.h"
 #include "db/connection.h"
 #include "db/db.h"
 #include "db/index_upkeep.h"
+#include "db/transaction.h"
 #include "export/print_header.h"
 #include "i18n/lingua.h"
 
@@ -98,6 +101,18 @@ Status setup_app(App& app) {
 
     // 12b. A restore stopped before its commit takes back the files it put in the data folders.
     concludi_ripristino_interrotto(conn.get(), data_dir / kImagesFolder, data_dir / "allegati");
+
+    // 12c. Issued payment certificates the ledger lacks (a file from before it) record what they
+    // paid, from their statements, frozen since. A failure leaves the file as it was and says so:
+    // the next start tries again.
+    const auto annota = [&]() -> Status {
+        db::Transaction tx = TRY(db::Transaction::begin(conn.get()));
+        TRY(annota_pagamenti_mancanti(conn.get()));
+        return tx.commit();
+    };
+    if (Status annotati = annota(); !annotati)
+        std::fprintf(stderr, "registro dei pagamenti non completato: %s\n",
+                     format_app_error(annotati.error()).c_str());
 
     // 13. The print header, before any document can be written.
     load_print_header(conn.get());

@@ -25,6 +25,7 @@
 #include "backup/content_folders.h"
 #include "backup/project_backup.h"
 #include "backup/table_rows.h"
+#include "conti/pagamenti.h"
 #include "core/json.h"
 #include "db/app_meta.h"
 #include "db/indice_prezzario.h"
@@ -473,6 +474,14 @@ constexpr std::string_view kMisureDaTenere =
 constexpr std::string_view kMisureRimesse =
     "INSERT OR REPLACE INTO libretto_misure SELECT * FROM temp.misure_prima_del_ripristino m "
     "WHERE EXISTS (SELECT 1 FROM righe_computo r WHERE r.id = m.riga_id) ORDER BY m.rowid";
+// The ledger of payments kept aside with the register, and put back the same way: a copy made
+// before a certificate leaves its payment deducted and its number taken.
+constexpr std::string_view kPagamentiDaTenere =
+    "CREATE TEMP TABLE pagamenti_prima_del_ripristino AS SELECT * FROM pagamenti_emessi";
+constexpr std::string_view kPagamentiRimessi =
+    "INSERT INTO pagamenti_emessi SELECT * FROM temp.pagamenti_prima_del_ripristino p WHERE NOT "
+    "EXISTS (SELECT 1 FROM pagamenti_emessi x WHERE x.id = p.id OR x.sal_id = p.sal_id) AND "
+    "EXISTS (SELECT 1 FROM projects x WHERE x.id = p.project_id) ORDER BY p.rowid";
 
 // Puts back what the register held before `replace_data`; `momento` is the copy's.
 Status rimetti_emessi(sqlite3* conn, std::string_view momento) {
@@ -482,9 +491,13 @@ Status rimetti_emessi(sqlite3* conn, std::string_view momento) {
     TRY(db::exec(conn, "DROP TABLE temp.emessi_prima_del_ripristino"));
     TRY(db::exec(conn, kMisureRimesse));
     TRY(db::exec(conn, "DROP TABLE temp.misure_prima_del_ripristino"));
+    TRY(db::exec(conn, kPagamentiRimessi));
+    TRY(db::exec(conn, "DROP TABLE temp.pagamenti_prima_del_ripristino"));
     // A copy from before the register kept the statement's identity ties its certificates now,
     // as opening such a file does.
     TRY(db::exec(conn, db::kCertificatiAlSal));
+    // A copy from before the ledger: its issued certificates record what they paid.
+    TRY(annota_pagamenti_mancanti(conn));
     return {};
 }
 
@@ -589,7 +602,9 @@ Result<SafetyCopySummary> restore_safety_copy(Db& db, const SafetyCopyFolders& f
     db::Transaction transaction = TRY(db::Transaction::begin(conn));
     TRY(db::exec(conn, "DROP TABLE IF EXISTS temp.emessi_prima_del_ripristino"));
     TRY(db::exec(conn, "DROP TABLE IF EXISTS temp.progetti_prima_del_ripristino"));
+    TRY(db::exec(conn, "DROP TABLE IF EXISTS temp.pagamenti_prima_del_ripristino"));
     TRY(db::exec(conn, kEmessiDaTenere));
+    TRY(db::exec(conn, kPagamentiDaTenere));
     TRY(db::execute(conn, kProgettiDaTenere, {kTipoCertificatoSal, kTipoCertificatoSalPrivato}));
     TRY(db::exec(conn, "DROP TABLE IF EXISTS temp.misure_prima_del_ripristino"));
     TRY(db::execute(conn, kMisureDaTenere, {kTipoCertificatoSal, kTipoCertificatoSalPrivato}));

@@ -180,6 +180,7 @@ const std::array<SafetyCopyTable, 42> kSafetyCopyTables = {{
     {"liste_settimanali_righe", ""},
     {"fatture", ""},
     {"documenti_emessi", ""},
+    {"pagamenti_emessi", ""},
     {"preventivi", ""},
     {"preventivo_voci", ""},
     {"allegati", ""},

@@ -100,6 +100,9 @@ inline constexpr std::array<BackupTable, 34> kProjectBackupTables = {{
     // A paper of the register stays recorded when its bill or statement is deleted since: its
     // link to the one gone comes in empty, and the paper with its fingerprint stays.
     {"documenti_emessi", "WHERE project_id=?1", "project_id", {"computo_id", "sal_id"}},
+    // The ledger of what the certificates paid travels with them, tied to its contract bill and
+    // statement where those travel too.
+    {"pagamenti_emessi", "WHERE project_id=?1", "project_id", {"contratto_id", "sal_id"}},
     {"preventivi", "WHERE project_id=?1", "project_id"},
     {"preventivo_voci", "WHERE preventivo_id IN (SELECT id FROM preventivi WHERE project_id=?1)",
      "preventivo_id"},

@@ -85,6 +85,22 @@ Result<std::vector<MisuraDaCopiare>> misure_da_copiare(db::Statement& stmt,
     });
 }
 
+// The subcontract shares of the bill row `da` given to the row `a` as well.
+Status copia_quote_subappalto(sqlite3* conn, std::string_view da, std::string_view a) {
+    const std::vector<std::pair<std::string, double>> quote = TRY(db::query_all(
+        conn,
+        "SELECT subappalto_id, quota_pct FROM subappalto_voci WHERE riga_id=?1 ORDER BY rowid",
+        {da}, [](const db::Row& row) -> Result<std::pair<std::string, double>> {
+            return std::pair{TRY(db::get_text(row, 0)), TRY(db::get_f64(row, 1))};
+        }));
+    for (const auto& [subappalto, quota] : quote)
+        TRY(db::execute(conn,
+                        "INSERT INTO subappalto_voci (id, subappalto_id, riga_id, quota_pct) "
+                        "VALUES (?1,?2,?3,?4)",
+                        {db::new_uuid_v4(), subappalto, a, quota}));
+    return {};
+}
+
 }  // namespace
 
 Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
@@ -166,6 +182,9 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
             TRY(insert_misura.run());
             TRY(insert_misura.reset());
         }
+        // A variant carries its rows' subcontract shares on: the subcontractor's quota is
+        // printed on the variant's certificates as on the contract's.
+        if (variante) TRY(copia_quote_subappalto(conn, r.id, riga_id));
     }
     return new_id;
 }
@@ -234,6 +253,14 @@ Result<JsonOut> cmd_duplicate_computo(CommandContext& ctx) {
             return fail(rifiuto_variante_altro_progetto(source.titolo));
         if (const auto avviata = TRY(variante_avviata(lock.conn(), source.id)))
             return fail(rifiuto_variante_avviata(avviata->titolo, avviata->numero));
+        // One line of variants: two variants of one bill would each carry its accounts on and
+        // pay the same work twice.
+        const std::vector<std::string> esistenti = TRY(db::query_all(
+            lock.conn(),
+            "SELECT titolo FROM computi WHERE computo_variato_id=?1 ORDER BY posizione, rowid "
+            "LIMIT 1",
+            {source.id}, [](const db::Row& row) { return db::get_text(row, 0); }));
+        if (!esistenti.empty()) return fail(rifiuto_variante_esistente(esistenti.front()));
     }
     db::Transaction tx = TRY(db::Transaction::begin(lock));
     const Project project = TRY(load_project(lock.conn(), source.project_id));

@@ -1,5 +1,6 @@
 #include "commands/sal_stati.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "conti/catena.h"
 #include "conti/dati_registro.h"
 #include "conti/libretto_misure.h"
+#include "conti/pagamenti.h"
 #include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
@@ -470,9 +472,11 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
             "SELECT MAX(COALESCE((SELECT MAX(numero) FROM sal WHERE computo_id IN catena),0), "
             "COALESCE((SELECT MAX(sal_numero) FROM documenti_emessi WHERE computo_id IN "
             "catena AND tipo IN (?2,?3)),0))+1"));
-    const std::int64_t numero = TRY(
-        db::query_first(numero_stmt, {computo_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
-                        [](const db::Row& row) { return db::get_i64(row, 0); }));
+    const std::int64_t numero =
+        std::max(TRY(db::query_first(numero_stmt,
+                                     {computo_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
+                                     [](const db::Row& row) { return db::get_i64(row, 0); })),
+                 TRY(ultimo_numero_pagato(conn, TRY(contratto_del_computo(conn, computo_id)))) + 1);
     if (numero == 1 && !conferma) TRY(check_primo_sal(conn, computo_id));
     TRY(check_ordine_date(conn, computo_id, numero, data));
     const std::string id = db::new_uuid_v4();
@@ -590,6 +594,11 @@ Result<JsonOut> cmd_delete_sal(CommandContext& ctx) {
             "LIMIT 1",
         {sal->computo_id, sal->numero}, [](const db::Row& row) { return db::get_i64(row, 0); }));
     if (!dopo.empty()) return fail(rifiuto_sal_non_ultimo(sal->numero, dopo.front()));
+    // An issued statement goes only when the user, told what stays, confirmed it.
+    if (!TRY(arg_opt_bool(ctx, "conferma")).value_or(false))
+        if (const auto emesso = TRY(certificato_del_sal(conn, sal->id)))
+            return fail(rifiuto_sal_emesso_da_confermare(sal->numero, emesso->nome_file,
+                                                         emesso->emesso_il.substr(0, 10)));
     TRY(db::execute(conn, "DELETE FROM sal WHERE id=?1", {id}));
     return json_null();
 }

@@ -5,6 +5,7 @@
 #include "conti/catena.h"
 #include "conti/dati_sal.h"
 #include "conti/libretto_misure.h"
+#include "conti/pagamenti.h"
 #include "conti/tipo_atto.h"
 #include "db/load.h"
 #include "i18n/i18n.h"
@@ -134,22 +135,26 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view r
     d.importi = TRY(load_importi_stato(conn, ultimo.id));
 
     // The final account takes the place of every payment not yet made: it deducts what the
-    // issued certificates asked, each once, and the whole advance, so that its balance is what
-    // is left of the works.
-    for (const CertificatoDellaCatena& c :
-         TRY(certificati_della_catena(conn, computo_id, ultimo.numero))) {
-        const DatiSal dati = TRY(load_dati_sal(conn, c.sal_id));
-        const ImportiCertificato importi =
-            c.privato ? calc_importi_privato(dati) : calc_importi_certificato(dati);
-        d.pagamenti.push_back({c.numero, c.nome_file, c.emesso_il, importi.acconto,
-                               importi.recupero, importi.maturato});
-        d.anticipazione_recuperata =
-            round_importo(d.anticipazione_recuperata + importi.recupero, 2);
+    // issued certificates of its contract paid, each once, as the ledger recorded them (their
+    // statements there or not), and the whole advance, so that its balance is what is left of
+    // the works.
+    const std::string contratto = TRY(contratto_del_computo(conn, computo_id));
+    const std::vector<PagamentoRegistrato> pagati = TRY(pagamenti_del_contratto(conn, contratto));
+    for (const PagamentoRegistrato& p : pagati) {
+        d.pagamenti.push_back(
+            {p.sal_numero, p.nome_file, p.emesso_il, p.acconto, p.recupero, p.maturato});
+        d.anticipazione_recuperata = round_importo(d.anticipazione_recuperata + p.recupero, 2);
     }
     if (project.anticipazione_pct > 0.0) {
         const RecuperoAnticipazione r = TRY(calc_recupero_anticipazione(
             conn, computo_id, ultimo.numero, project.anticipazione_pct));
-        d.anticipazione = r.anticipazione;
+        // A later issued certificate than the last statement there (a copy restored from
+        // before it) granted the advance its record holds.
+        if (!pagati.empty() && pagati.back().sal_numero > ultimo.numero) {
+            if (pagati.back().anticipazione > 0.0) d.anticipazione = pagati.back().anticipazione;
+        } else if (r.pct > 0.0) {
+            d.anticipazione = r.anticipazione;
+        }
     }
 
     d.atti = TRY(db::query_all(

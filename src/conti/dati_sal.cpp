@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "conti/catena.h"
+#include "conti/pagamenti.h"
 #include "conti/quote_subappalto.h"
 #include "core/json.h"
 #include "db/load.h"
@@ -38,6 +40,8 @@ struct StatoStorico {
     bool sospeso_chiesto = false;
     std::optional<std::string> data;
     std::string computo_id;
+    std::int64_t numero = 0;
+    std::optional<PagamentoRegistrato> pagato;  // its certificate's figures, when issued
 };
 
 Result<StatoStorico> read_stato_storico(const db::Row& row) {
@@ -46,6 +50,7 @@ Result<StatoStorico> read_stato_storico(const db::Row& row) {
     s.sospeso_chiesto = TRY(db::get_flag(row, 1));
     s.data = TRY(db::get_opt_text(row, 2));
     s.computo_id = TRY(db::get_text(row, 3));
+    s.numero = TRY(db::get_i64(row, 4));
     return s;
 }
 
@@ -73,20 +78,42 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
                                                           std::string_view computo_id,
                                                           std::int64_t numero, double pct) {
     if (!(pct > 0.0)) return RecuperoAnticipazione{};
+    const std::string contratto = TRY(contratto_del_computo(conn, computo_id));
+    const Computo computo = TRY(load_computo(conn, computo_id));
+    // The advance is paid once in a project: a bill outside the contract that certified it
+    // first grants none.
+    if (TRY(anticipazione_altrove(conn, computo.project_id, contratto)))
+        return RecuperoAnticipazione{};
     const bool pnrr = TRY(progetto_pnrr_del_computo(conn, computo_id));
     // The statements of the contract bill and of its variants are one history: a variant
     // recovers the advance where its contract bill stopped.
     db::Statement stmt = TRY(db::Statement::prepare(
         conn,
         std::string(kCatenaSql) +
-            "SELECT s.id, s.recupero_sospeso, s.data, s.computo_id FROM sal s WHERE s.computo_id "
-            "IN catena AND s.numero <= ?2 ORDER BY s.numero"));
-    std::vector<StatoStorico> storia =
+            "SELECT s.id, s.recupero_sospeso, s.data, s.computo_id, s.numero FROM sal s WHERE "
+            "s.computo_id IN catena AND s.numero <= ?2 ORDER BY s.numero"));
+    std::vector<StatoStorico> esistenti =
         TRY(db::query_all(stmt, {computo_id, numero}, read_stato_storico));
-    for (StatoStorico& s : storia) {
+    // What was paid is the ledger's: an issued statement counts with the figures its certificate
+    // printed, there or not (deleted, or missing from a restored copy); the others are worked
+    // out from their rows.
+    std::map<std::int64_t, StatoStorico> storia;
+    for (const PagamentoRegistrato& p : TRY(pagamenti_del_contratto(conn, contratto))) {
+        const bool questo = !esistenti.empty() && esistenti.back().numero == numero &&
+                            p.sal_id == esistenti.back().id;
+        if (p.sal_numero > numero || (p.sal_numero == numero && !questo)) continue;
+        StatoStorico s;
+        s.numero = p.sal_numero;
+        s.totale = p.maturato;
+        s.pagato = p;
+        storia.emplace(p.sal_numero, std::move(s));
+    }
+    for (StatoStorico& s : esistenti) {
+        if (storia.contains(s.numero)) continue;
         const ImportiStato importi = TRY(load_importi_stato(conn, s.id));
         s.totale = importi.eseguito.netto;
         s.contratto = importi.contratto.netto;
+        storia.emplace(s.numero, std::move(s));
     }
 
     double precedente = 0.0;
@@ -94,20 +121,28 @@ Result<RecuperoAnticipazione> calc_recupero_anticipazione(sqlite3* conn,
     double anticipata = 0.0;
     RecuperoAnticipazione out;
     out.pct = pct;
-    for (std::size_t i = 0; i < storia.size(); ++i) {
-        const StatoStorico& s = storia[i];
-        const bool sospeso = s.sospeso_chiesto && check_limite_sospensione(s.data) && !pnrr;
-        const double delta = round_importo(s.totale - precedente, 2);
-        // The advance is recovered up to what was advanced and no further: the statement that
-        // would pass it recovers only what is left (works grown past the contract).
-        // The advance was paid once, on the contract: a variant does not grant another, so it
-        // stays the one of the first bill's statements.
-        if (s.computo_id == storia.front().computo_id)
-            anticipata = calc_importo_pct(s.contratto, pct);
-        const double da_recuperare = round_importo(anticipata - recuperato, 2);
-        const double recupero =
-            sospeso ? 0.0 : std::min(calc_importo_pct(delta, pct), da_recuperare);
-        if (i + 1 == storia.size()) {
+    std::size_t i = 0;
+    for (const auto& [n, s] : storia) {
+        const bool ultimo = ++i == storia.size();
+        double recupero = 0.0;
+        bool sospeso = false;
+        if (s.pagato) {
+            anticipata = s.pagato->anticipazione;
+            recupero = s.pagato->recupero;
+            sospeso = s.pagato->sospeso;
+            recuperato = round_importo(s.pagato->recuperato - recupero, 2);
+        } else {
+            sospeso = s.sospeso_chiesto && check_limite_sospensione(s.data) && !pnrr;
+            const double delta = round_importo(s.totale - precedente, 2);
+            // The advance is recovered up to what was advanced and no further: the statement
+            // that would pass it recovers only what is left (works grown past the contract).
+            // The advance was paid once, on the contract: a variant does not grant another, so
+            // it stays the one of the contract bill's statements.
+            if (s.computo_id == contratto) anticipata = calc_importo_pct(s.contratto, pct);
+            const double da_recuperare = round_importo(anticipata - recuperato, 2);
+            recupero = sospeso ? 0.0 : std::min(calc_importo_pct(delta, pct), da_recuperare);
+        }
+        if (ultimo) {
             out.recupero = recupero;
             out.sospeso = sospeso;
             out.anticipazione = anticipata;
@@ -262,6 +297,8 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.recupero = recupero.recupero;
     d.residuo = recupero.residuo;
     d.sospeso = recupero.sospeso;
+    d.anticipazione = recupero.anticipazione;
+    d.recuperato_prima = recupero.recuperato_prima;
     d.project_id = project.id;
     d.computo_id = computo.id;
 
@@ -274,6 +311,16 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
         "created_at, rowid LIMIT 1",
         {sal.id}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (!stampe.empty()) applica_stampa_congelata(d, stampe.front());
+    // An issued statement prints again what its certificate paid, whatever came and went since.
+    if (const auto pagato = TRY(pagamento_del_sal(conn, sal.id))) {
+        d.totale_precedente = pagato->precedente;
+        d.recupero = pagato->recupero;
+        d.residuo = pagato->residuo;
+        d.sospeso = pagato->sospeso;
+        d.anticipazione = pagato->anticipazione;
+        if (pagato->anticipazione > 0) d.anticipazione_pct = project.anticipazione_pct;
+        d.recuperato_prima = round_importo(pagato->recuperato - pagato->recupero, 2);
+    }
     return d;
 }
 

@@ -94,6 +94,8 @@ struct DatiSal {
     double anticipazione_pct = 0.0;
     double recupero = 0.0;
     double residuo = 0.0;
+    double anticipazione = 0.0;     // the advance granted on the contract
+    double recuperato_prima = 0.0;  // what the statements before this one recovered
     double garanzia_importo = 0.0;
     bool a_corpo = false;
     bool sospeso = false;

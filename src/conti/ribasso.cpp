@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conti/catena.h"
+#include "conti/pagamenti.h"
 #include "db/load.h"
 #include "importi/importi.h"
 
@@ -103,9 +104,28 @@ Result<std::optional<std::string>> sal_precedente(sqlite3* conn, std::string_vie
 
 Result<double> netto_stato_precedente(sqlite3* conn, std::string_view computo_id,
                                       std::int64_t numero) {
-    const std::optional<std::string> id = TRY(sal_precedente(conn, computo_id, numero));
-    if (!id) return 0.0;
-    return TRY(load_importi_stato(conn, *id)).eseguito.netto;
+    const std::vector<std::pair<std::string, std::int64_t>> esistenti = TRY(db::query_all(
+        conn,
+        std::string(kCatenaSql) +
+            "SELECT id, numero FROM sal WHERE computo_id IN catena AND numero<?2 ORDER BY numero "
+            "DESC LIMIT 1",
+        {computo_id, numero},
+        [](const db::Row& row) -> Result<std::pair<std::string, std::int64_t>> {
+            return std::pair{TRY(db::get_text(row, 0)), TRY(db::get_i64(row, 1))};
+        }));
+    // What an issued certificate paid stays paid: the latest issued statement below this one
+    // counts with its certificate's figures, there or not, unless a later one still open stands
+    // between.
+    const std::string contratto = TRY(contratto_del_computo(conn, computo_id));
+    const PagamentoRegistrato* pagato = nullptr;
+    const std::vector<PagamentoRegistrato> pagamenti =
+        TRY(pagamenti_del_contratto(conn, contratto));
+    for (const PagamentoRegistrato& p : pagamenti)
+        if (p.sal_numero < numero) pagato = &p;
+    if (pagato && (esistenti.empty() || pagato->sal_numero >= esistenti.front().second))
+        return pagato->maturato;
+    if (esistenti.empty()) return 0.0;
+    return TRY(load_importi_stato(conn, esistenti.front().first)).eseguito.netto;
 }
 
 Result<std::vector<StatoEmesso>> load_stati_netti(sqlite3* conn, std::string_view computo_id,
@@ -126,13 +146,21 @@ Result<std::vector<StatoEmesso>> load_stati_netti(sqlite3* conn, std::string_vie
             l.stato.data = TRY(db::get_opt_text(row, 2));
             return l;
         }));
-    std::vector<StatoEmesso> stati;
-    stati.reserve(letti.size());
+    // An issued statement is listed with what its certificate printed, there or not.
+    std::map<std::int64_t, StatoEmesso> per_numero;
+    const std::string contratto = TRY(contratto_del_computo(conn, computo_id));
+    for (const PagamentoRegistrato& p : TRY(pagamenti_del_contratto(conn, contratto)))
+        if (p.sal_numero <= numero)
+            per_numero.emplace(p.sal_numero, StatoEmesso{p.sal_numero, p.sal_data, p.maturato});
     for (const Letto& l : letti) {
+        if (per_numero.contains(l.stato.numero)) continue;
         StatoEmesso s = l.stato;
         s.importo = TRY(load_importi_stato(conn, l.id)).eseguito.netto;
-        stati.push_back(std::move(s));
+        per_numero.emplace(s.numero, std::move(s));
     }
+    std::vector<StatoEmesso> stati;
+    stati.reserve(per_numero.size());
+    for (auto& [n, s] : per_numero) stati.push_back(std::move(s));
     return stati;
 }
 

@@ -431,6 +431,34 @@ CREATE TABLE IF NOT EXISTS documenti_emessi (
 );
 CREATE INDEX IF NOT EXISTS idx_documenti_emessi_project ON documenti_emessi(project_id, created_at);
 
+CREATE TABLE IF NOT EXISTS pagamenti_emessi (
+    id                 TEXT PRIMARY KEY,
+    project_id         TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    contratto_id       TEXT,
+    sal_id             TEXT,
+    sal_numero         INTEGER NOT NULL,
+    sal_data           TEXT,
+    privato            INTEGER NOT NULL DEFAULT 0,
+    nome_file          TEXT NOT NULL DEFAULT '',
+    emesso_il          TEXT NOT NULL,
+    lavori             REAL NOT NULL DEFAULT 0,
+    ribasso            REAL NOT NULL DEFAULT 0,
+    maturato           REAL NOT NULL DEFAULT 0,
+    ritenuta_pct       REAL NOT NULL DEFAULT 0,
+    ritenute           REAL NOT NULL DEFAULT 0,
+    netto              REAL NOT NULL DEFAULT 0,
+    precedente         REAL NOT NULL DEFAULT 0,
+    acconti_precedenti REAL NOT NULL DEFAULT 0,
+    anticipazione      REAL NOT NULL DEFAULT 0,
+    recupero           REAL NOT NULL DEFAULT 0,
+    recuperato         REAL NOT NULL DEFAULT 0,
+    residuo            REAL NOT NULL DEFAULT 0,
+    sospeso            INTEGER NOT NULL DEFAULT 0,
+    acconto            REAL NOT NULL DEFAULT 0
+);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_pagamenti_emessi_sal ON pagamenti_emessi(sal_id);
+CREATE INDEX IF NOT EXISTS idx_pagamenti_emessi_contratto ON pagamenti_emessi(contratto_id, sal_numero);
+
 CREATE TABLE IF NOT EXISTS fatture (
     id          TEXT PRIMARY KEY,
     computo_id  TEXT NOT NULL REFERENCES computi(id) ON DELETE CASCADE,

@@ -51,6 +51,7 @@ inline constexpr std::array<std::string_view, 43> kSchemaTables = {
     "liste_settimanali",
     "liste_settimanali_righe",
     "documenti_emessi",
+    "pagamenti_emessi",
     "fatture",
     "preventivi",
     "preventivo_voci",

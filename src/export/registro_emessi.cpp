@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "conti/pagamenti.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
 #include "db/transaction.h"
@@ -158,7 +159,11 @@ Status inserisci(sqlite3* conn, const RegistrazioniDifferite::Riga& r) {
         .bind(8, r.sal_numero)
         .bind(9, r.stampa)
         .bind(10, r.sal_id);
-    return insert.run();
+    TRY(insert.run());
+    // A payment certificate records what it paid in the ledger, once, beside its entry.
+    if (r.sal_id && (r.tipo == kTipoCertificatoSal || r.tipo == kTipoCertificatoSalPrivato))
+        TRY(annota_pagamento(conn, *r.sal_id));
+    return {};
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ constexpr std::string_view kRifiutiDiEmessi[] = {
     "comp.err.varianteAvviata",   "sal.err.contrattoVariato",
     "sal.err.primoConEmessi",     "lib.err.certificata",
     "lib.err.dataCertificata",    "lib.err.salDalLibretto",
+    "comp.err.varianteEsistente", "sal.err.eliminaEmesso",
 };
 
 AppError rifiuto_emessi(std::string_view chiave, std::initializer_list<std::string> argomenti) {
@@ -167,6 +168,16 @@ AppError rifiuto_variante_altro_progetto(std::string_view titolo) {
 
 AppError rifiuto_variante_avviata(std::string_view titolo, std::int64_t numero) {
     return rifiuto_emessi("comp.err.varianteAvviata", {cita(titolo), std::to_string(numero)});
+}
+
+AppError rifiuto_variante_esistente(std::string_view titolo) {
+    return rifiuto_emessi("comp.err.varianteEsistente", {cita(titolo)});
+}
+
+AppError rifiuto_sal_emesso_da_confermare(std::int64_t numero, std::string_view file,
+                                          std::string_view giorno_iso) {
+    return rifiuto_emessi("sal.err.eliminaEmesso",
+                          {std::to_string(numero), cita(file), giorno(giorno_iso)});
 }
 
 AppError rifiuto_sal_contratto_variato(std::string_view titolo, std::int64_t numero) {

@@ -105,6 +105,14 @@ AppError rifiuto_variante_altro_progetto(std::string_view titolo);
 // "comp.err.varianteAvviata" (the existing variant's title, its first statement): the bill's
 // accounts already went on in a variant, from which a new one is made;
 AppError rifiuto_variante_avviata(std::string_view titolo, std::int64_t numero);
+// "comp.err.varianteEsistente" (the existing variant's title): a bill has one line of variants,
+// and the next variant is made from its latest;
+AppError rifiuto_variante_esistente(std::string_view titolo);
+// "sal.err.eliminaEmesso" (statement N, the certificate's file, its day): a statement whose
+// certificate is issued goes only when the deletion is confirmed, and its certificate, its
+// payment and its number stay;
+AppError rifiuto_sal_emesso_da_confermare(std::int64_t numero, std::string_view file,
+                                          std::string_view giorno_iso);
 // "sal.err.contrattoVariato" (the variant's title, its first statement): the contract bill takes
 // no statement once its variant holds one;
 AppError rifiuto_sal_contratto_variato(std::string_view titolo, std::int64_t numero);

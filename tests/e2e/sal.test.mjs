@@ -528,7 +528,12 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const [dopo] = await ipc(server, 'list_documenti_emessi', { projectId: p.id });
       assert.equal(dopo.nomeFile, 'SAL 3 - Computo.pdf');
       assert.ok(dopo.dopoCopia);
-      assert.equal((await ipc(server, 'create_sal', { computoId: c.id })).numero, 4);
+      // What certificate 3 paid stays deducted by the next SAL and the final account.
+      const quarto = await ipc(server, 'create_sal', { computoId: c.id });
+      assert.equal(quarto.numero, 4);
+      const conto = quarto.contoFinale;
+      assert.deepEqual(conto.certificati.map((x) => x.numero), [3]);
+      assert.equal(Math.round(((conto.anticipazione ?? 0) + conto.acconti + conto.saldo) * 100), Math.round(conto.ammontare * 100));
     });
   });
 

@@ -367,7 +367,7 @@ TEST(CopieCartella, AFolderMovedUnderTheProgramStopsItsWrites) {
             EXPECT_EQ(a.chiave, "avvio.cartellaSpostata") << comando << ": " << a.body;
             EXPECT_EQ(a.argomenti, std::vector<std::string>{data.string()}) << comando;
             EXPECT_TRUE(a.body.starts_with("errore: La cartella dei dati «" + data.string() +
-                                           "» o il suo archivio è stato spostato"))
+                                           "» è stata spostata o sostituita"))
                 << a.body;
         }
         EXPECT_FALSE(fs::exists(b.dir / "copia"));

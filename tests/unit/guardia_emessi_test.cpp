@@ -317,7 +317,7 @@ TEST(GuardiaEmessi, ACertificateBelongsToItsStatementNotToItsNumberOrTime) {
     for (int volta = 0; volta < 3; ++volta) {
         const std::string s = nuovo_sal(b, "2026-03-01");
         stampa(b, s, "SAL.pdf");
-        EXPECT_EQ(b.ok("delete_sal", Json{{"id", s}}.dump()), "null");
+        EXPECT_EQ(b.ok("delete_sal", Json{{"id", s}, {"conferma", true}}.dump()), "null");
         const Json rifatto = b.ok_json("create_sal", R"({"computoId":"c"})");
         EXPECT_EQ(rifatto["numero"], volta + 2);
         EXPECT_TRUE(rifatto["certificatoEmesso"].is_null()) << rifatto;
@@ -396,7 +396,7 @@ TEST(GuardiaEmessi, APaperOfADeletedBillOrStatementBlocksNeitherImportNorRestore
     stampa(b, s, "SAL 1.pdf");
     b.ok("export_libretto_pdf",
          Json{{"computoId", "d"}, {"outPath", (b.dir / "Libretto variante.pdf").string()}}.dump());
-    b.ok("delete_sal", Json{{"id", s}}.dump());
+    b.ok("delete_sal", Json{{"id", s}, {"conferma", true}}.dump());
     b.ok("delete_computo", R"({"id":"d"})");
     ASSERT_EQ(b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE computo_id='d'"), 2);
 

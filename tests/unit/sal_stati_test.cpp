@@ -428,7 +428,8 @@ TEST(SalStati, TheListCarriesTheAdvanceLeftAndTheFinalAccount) {
     b.exec("UPDATE projects SET anticipazione_pct=0");
     const Json terzo = add_sal(b);
     EXPECT_EQ(terzo["contoFinale"]["anticipazione"], nullptr);
-    EXPECT_EQ(terzo["contoFinale"]["acconti"], 29850);
+    // What SAL 1's certificate paid stays what it paid.
+    EXPECT_EQ(terzo["contoFinale"]["acconti"], 23850);
     EXPECT_FALSE(b.ok_json("list_sal", R"({"computoId":"c"})")[1].contains("contoFinale"));
 }
 
@@ -806,12 +807,9 @@ TEST(SalStati, AnIssuedStatementKeepsWhatItsCertificatePrinted) {
             .dump();
     };
     const std::string aliquote_bloccate =
-        "errore: le percentuali di anticipazione e di ritenuta, il finanziamento PNRR e il "
-        "ribasso d'asta (con la manodopera fuori o dentro il ribasso) non si possono più "
-        "cambiare: il certificato di pagamento «SAL 1.pdf», emesso il " +
-        giorno +
-        ", è annotato nel registro dei documenti emessi e li ha applicati, e ogni SAL successivo "
-        "li ripete";
+        "errore: anticipazione, ritenuta, PNRR e ribasso non si cambiano più: li ha applicati il "
+        "certificato di pagamento «SAL 1.pdf», emesso il " +
+        giorno + ", e ogni SAL successivo li ripete";
     EXPECT_EQ(b.error("update_project", progetto(10, "Ing. Primo Rup", "Comune di Prima")),
               aliquote_bloccate);
     EXPECT_EQ(b.error("update_project",

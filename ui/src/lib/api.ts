@@ -407,7 +407,7 @@ export const UiApi = {
     invoke<null>('export_libretto_misure_docx', { computoId, salId, outPath }),
   createSal: (computoId: string, data: string | null, conferma = false) =>
     invoke<Sal>('create_sal', conferma ? { computoId, data, conferma } : { computoId, data }),
-  deleteSal: (id: string) => invoke<null>('delete_sal', { id }),
+  deleteSal: (id: string, conferma = false) => invoke<null>('delete_sal', { id, conferma }),
   listSalRighe: (salId: string) => invoke<SalRiga[]>('list_sal_righe', { salId }),
   updateSalRiga: (id: string, qtaEseguita: number) => invoke<number>('update_sal_riga', { id, qtaEseguita }),
   /** A lump-sum row's executed percentage: the program makes the quantity of it. */

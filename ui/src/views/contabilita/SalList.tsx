@@ -108,7 +108,7 @@ export function SalList({ progetto, computo }: Props) {
     });
     if (!si) return;
     try {
-      await UiApi.deleteSal(sal.id);
+      await UiApi.deleteSal(sal.id, emesso !== null && emesso !== undefined);
       const resto = elenco.value.filter((s) => s.id !== sal.id);
       elenco.value = resto;
       if (scelto.value === sal.id) scelto.value = resto[resto.length - 1]?.id ?? null;
