@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "files/disco_locale.h"
 #include "i18n/i18n.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,13 @@ std::optional<IdentitaFile> identita_del_percorso(const fs::path& percorso) {
     return identita_di(st);
 }
 
+// The refusal of `percorso`, of the data folder `data_dir`, on the filesystem named.
+AppError su_disco_di_rete(const fs::path& data_dir, const fs::path& percorso,
+                          std::string_view filesystem) {
+    return AppError::other(translate_fmt(lingua_del_secondo_programma(data_dir), kChiaveDiscoDiRete,
+                                         {percorso.string(), filesystem}));
+}
+
 // An exclusive flock on `fd` without waiting: true when taken, false when another holds it.
 Result<bool> prendi(int fd) {
     for (;;) {
@@ -115,7 +123,15 @@ Result<bool> prendi(int fd) {
 
 }  // namespace
 
+Status su_disco_locale(const fs::path& data_dir, const fs::path& percorso) {
+    if (const std::optional<std::string> filesystem = filesystem_non_locale_del_percorso(percorso))
+        return fail(su_disco_di_rete(data_dir, percorso, *filesystem));
+    return {};
+}
+
 Result<std::optional<BloccoCartella>> blocca_cartella_dati(const fs::path& data_dir) {
+    // Judged before anything is made there, then again on the folder opened.
+    TRY(su_disco_locale(data_dir, data_dir));
     std::error_code ec;
     fs::create_directories(data_dir, ec);
     if (ec) return fail(AppError::io_errno(ec.value()));
@@ -129,6 +145,8 @@ Result<std::optional<BloccoCartella>> blocca_cartella_dati(const fs::path& data_
             AppError::other(translate_fmt(lingua_del_secondo_programma(data_dir),
                                           kChiaveCartellaNonUsabile, {data_dir.string(), motivo})));
     }
+    if (const std::optional<std::string> filesystem = filesystem_non_locale_di(cartella->get()))
+        return fail(su_disco_di_rete(data_dir, data_dir, *filesystem));
     if (!TRY(prendi(cartella->get()))) return std::optional<BloccoCartella>{};
     struct stat st {};
     if (::fstat(cartella->get(), &st) != 0) return fail(AppError::io_errno(errno));

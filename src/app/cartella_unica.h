@@ -41,6 +41,10 @@ inline constexpr std::string_view kChiaveGiaAperto = "avvio.giaAperto";
 // The refusal of a lock file that cannot serve: {0} the file, {1} the folder, {2} why.
 inline constexpr std::string_view kChiaveBloccoNonUsabile = "avvio.bloccoNonUsabile";
 
+// The refusal of a data folder, or of its database, on a network or shared filesystem, where the
+// database's write-ahead log does not work: {0} the folder or the file, {1} the filesystem.
+inline constexpr std::string_view kChiaveDiscoDiRete = "avvio.discoDiRete";
+
 // The refusal of every command once the data folder or its database is no longer the one the
 // program opened: {0} the folder.
 inline constexpr std::string_view kChiaveCartellaSpostata = "avvio.cartellaSpostata";
@@ -68,10 +72,18 @@ struct BloccoCartella {
 
 // Creates `data_dir` with its parents when missing and takes its lock. None when another program
 // holds it. Failures: Io when the folder cannot be made or a lock cannot be taken; Other, in the
-// language a second program speaks, when the folder cannot be opened ("avvio.cartellaNonUsabile")
-// or the lock file is a link, a folder, not a regular file or cannot be opened
-// ("avvio.bloccoNonUsabile", naming the file, the folder and why).
+// language a second program speaks, when the folder (or, before it exists, its nearest parent)
+// is on a network or shared filesystem (`kChiaveDiscoDiRete`: nothing is made there), when the
+// folder cannot be opened ("avvio.cartellaNonUsabile") or the lock file is a link, a folder, not a
+// regular file or cannot be opened ("avvio.bloccoNonUsabile", naming the file, the folder and
+// why).
 Result<std::optional<BloccoCartella>> blocca_cartella_dati(const std::filesystem::path& data_dir);
+
+// Refuses `percorso` (the data folder or a file of it) when it, or its nearest existing parent,
+// links followed, is on a network or shared filesystem: Other, the text of `kChiaveDiscoDiRete` in
+// the language a second program on `data_dir` speaks.
+Status su_disco_locale(const std::filesystem::path& data_dir,
+                       const std::filesystem::path& percorso);
 
 // Notes the database file `database`, just opened, as the one `verifica_cartella` expects.
 void annota_database(BloccoCartella& blocco, const std::filesystem::path& database);

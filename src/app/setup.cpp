@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "app/cartella_unica.h"
 #include "app/task_pool.h"
 #include "archivio/restore_copy.h"
 #include "archivio/temporanei.h"
@@ -75,6 +76,9 @@ Status setup_app(App& app) {
     // 1. The data folder, with all missing parents.
     const fs::path& data_dir = app.paths.data_dir;
     if (data_dir.empty()) return fail(AppError::other("cartella dati non determinabile"));
+    // Never on a network or shared disk, where the database's log would lose the accounts:
+    // judged before anything is made there.
+    TRY(su_disco_locale(data_dir, data_dir));
     std::error_code ec;
     fs::create_directories(data_dir, ec);
     if (ec) return fail(AppError::io_errno(ec.value()));
@@ -90,8 +94,9 @@ Status setup_app(App& app) {
     // 2. The images folder; a failure shows only when a picture is saved.
     fs::create_directories(data_dir / kImagesFolder, ec);
 
-    // 3. The seed, on the first start only.
+    // 3. The seed, on the first start only. The database's name may lead out of the folder.
     const fs::path database = data_dir / kDatabaseFile;
+    TRY(su_disco_locale(data_dir, database));
     copy_seed_database(app.paths.resource_dir / "seed" / "tarvomelin.seed.sqlite", database);
 
     // 4.-12. Open, tune, register the functions, schema, migrations, upkeeps, personal list.

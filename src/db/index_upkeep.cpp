@@ -227,8 +227,12 @@ bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t v
 }
 
 void remove_obsolete_item_index(sqlite3* conn) {
+    // Its triggers also when the table went without them: they would make every change of an
+    // item fail, and every table set aside with them.
     auto stmt = Statement::prepare(
-        conn, "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type='table' AND name='voci_fts')");
+        conn,
+        "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE (type='table' AND name='voci_fts') OR "
+        "(type='trigger' AND name IN ('voci_ai', 'voci_ad', 'voci_au')))");
     if (!stmt) return;
     auto row = stmt->step();
     if (!row || !*row || sqlite3_column_int64(stmt->get(), 0) != 1) return;
@@ -283,6 +287,12 @@ void run_index_upkeep(Db& db) {
     // a list's last item is placed, every page of it in code order sorts the whole list, and the
     // page asks for one as soon as the list is opened.
     for (const std::string& id : ids) place_in_code_order(db, id);
+    // The single item index of earlier versions goes before the lists' tables are built: triggers
+    // of it that outlived their table would stop every table from being set aside.
+    {
+        DbLock lock(db);
+        remove_obsolete_item_index(lock.conn());
+    }
     drop_set_aside(db);
     for (const std::string& id : ids) {
         bool batches = false;
@@ -318,10 +328,6 @@ void run_index_upkeep(Db& db) {
             }
             cedi_il_passo(db, kBatchPause, kCedeAlPiu);
         }
-    }
-    {
-        DbLock lock(db);
-        remove_obsolete_item_index(lock.conn());
     }
     drop_set_aside(db);
 }

@@ -38,13 +38,14 @@ bool upkeep_price_list_index(sqlite3* conn, const std::string& prezzario_id);
 // failure is written to standard error and ends it: the searches keep reading the items).
 bool upkeep_batch(sqlite3* conn, const std::string& prezzario_id, std::int64_t voci);
 
-// Removes the obsolete single item index (`voci_fts` and its triggers) when present, writing
-// the outcome to standard error; nothing happens when it is absent or the test fails. The table
-// is set aside, its rows left to the steps that drop the tables set aside.
+// Removes the obsolete single item index (`voci_fts` and its triggers, each when present: the
+// triggers also without their table), writing the outcome to standard error; nothing happens when
+// none is there or the test fails. The table is set aside, its rows left to the steps that drop
+// the tables set aside.
 void remove_obsolete_item_index(sqlite3* conn);
 
 // The whole thread body: list the price lists (a failure ends it silently, before the removal),
-// every list's items placed in code order, then the per-list step for each, then the removal;
+// every list's items placed in code order, then the removal, then the per-list step for each;
 // the tables set aside dropped in steps before the lists' steps and after each.
 void run_index_upkeep(Db& db);
 

@@ -58,17 +58,20 @@ Result<std::int64_t> cancella_righe(sqlite3* conn, const std::string& table,
 }  // namespace
 
 Status metti_da_parte(sqlite3* conn, const std::string& table) {
+    // The triggers first, whether or not the table is there: a rename would carry them to the
+    // new name, and the items' changes with them; and the triggers of a table dropped without
+    // them make every change of an item fail, and every rename of any table too (SQLite checks
+    // the whole schema at a rename). The index of code lengths would keep its name and stand in
+    // the way of the table made after.
+    TRY(exec(conn, "DROP TRIGGER IF EXISTS " + table + "_ai;\nDROP TRIGGER IF EXISTS " + table +
+                       "_ad;\nDROP TRIGGER IF EXISTS " + table + "_au;\nDROP INDEX IF EXISTS " +
+                       table + "_lung;"));
     Statement exists =
         TRY(Statement::prepare(conn, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1"));
     exists.bind(1, table);
     if (!TRY(exists.step())) return {};
     exists = Statement();
-    // The triggers first: a rename would carry them to the new name, and the items' changes
-    // with them. The index of code lengths would keep its name and stand in the way of the
-    // table made after.
-    TRY(exec(conn, "DROP TRIGGER IF EXISTS " + table + "_ai;\nDROP TRIGGER IF EXISTS " + table +
-                       "_ad;\nDROP TRIGGER IF EXISTS " + table + "_au;\nDROP INDEX IF EXISTS " +
-                       table + "_lung;\nALTER TABLE " + table + " RENAME TO " + nuovo_nome()));
+    TRY(exec(conn, "ALTER TABLE " + table + " RENAME TO " + nuovo_nome()));
     return {};
 }
 

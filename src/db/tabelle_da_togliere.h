@@ -21,9 +21,9 @@
 
 namespace db {
 
-// Sets `table` aside (nothing for a table that does not exist): its triggers named "TABLE_ai",
-// "TABLE_ad", "TABLE_au" and its index "TABLE_lung" dropped, the table renamed to "pvia_" and a
-// number of its own. `table` is a name the program made (checked by its maker).
+// Sets `table` aside: its triggers named "TABLE_ai", "TABLE_ad", "TABLE_au" and its index
+// "TABLE_lung" dropped (also when the table is gone), the table, when there, renamed to "pvia_"
+// and a number of its own. `table` is a name the program made (checked by its maker).
 Status metti_da_parte(sqlite3* conn, const std::string& table);
 
 // One step, in a transaction of its own: rows of the tables set aside deleted until `tempo` has

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "conti/pagamenti.h"
@@ -9,6 +10,7 @@
 #include "db/sqlite.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "export/busta_firmata.h"
 #include "files/content_file.h"
 #include "text/digest.h"
 #include "text/utf8.h"
@@ -25,17 +27,26 @@ std::string nome_file_di(const std::filesystem::path& path) {
     return sanitize_utf8(path.filename().string());
 }
 
+// The first bytes kept by a pass: what tells a PDF and a signed envelope.
+constexpr std::size_t kInizio = 64;
+// Envelopes inside envelopes (a signature added over a signed document) read at most.
+constexpr int kBusteAnnidate = 4;
+
 // What one pass over a file learns: its length and fingerprint, the fingerprints of the asked
 // prefixes, and what a signed PDF is recognised by.
 struct Scansione {
     std::uint64_t length = 0;
     std::string sha256;
     std::map<std::uint64_t, std::string> prefissi;  // only lengths below the file's
+    std::string inizio;                             // the first `kInizio` bytes
     bool pdf = false;                               // begins with "%PDF-"
     std::optional<std::uint64_t> ultimo_byterange;  // start of the last "/ByteRange [0 "
     std::optional<std::uint64_t> ultimo_contents;   // start of the last "/Contents <"
     std::string coda;                               // the file's last bytes
 };
+
+// Gives the bytes of a file or of a content, piece by piece, to its argument.
+using Pezzi = std::function<Status(const std::function<Status(std::string_view)>&)>;
 
 void cerca(std::string_view window, std::uint64_t window_start, std::string_view marker,
            std::optional<std::uint64_t>& last) {
@@ -44,16 +55,14 @@ void cerca(std::string_view window, std::uint64_t window_start, std::string_view
         last = window_start + at;
 }
 
-Result<Scansione> scandisci(const std::filesystem::path& path,
-                            const std::vector<std::uint64_t>& lunghezze) {
+Result<Scansione> scandisci(const Pezzi& pezzi, const std::vector<std::uint64_t>& lunghezze) {
     Scansione s;
     Sha256 hash;
-    std::string inizio;  // the first five bytes
-    std::string carry;   // the end of the previous piece, for markers cut by a piece boundary
+    std::string carry;  // the end of the previous piece, for markers cut by a piece boundary
     std::size_t next = 0;
-    TRY(read_file_chunks(path, kChunk, [&](std::string_view piece) -> Status {
+    TRY(pezzi([&](std::string_view piece) -> Status {
         const std::uint64_t start = s.length;
-        if (inizio.size() < 5) inizio.append(piece.substr(0, 5 - inizio.size()));
+        if (s.inizio.size() < kInizio) s.inizio.append(piece.substr(0, kInizio - s.inizio.size()));
         std::string window = carry;
         window.append(piece);
         const std::uint64_t window_start = start - carry.size();
@@ -78,7 +87,7 @@ Result<Scansione> scandisci(const std::filesystem::path& path,
     }));
     s.sha256 = hash.hex_so_far();
     if (s.sha256.empty()) return fail(AppError::other(kHashFallito));
-    s.pdf = inizio == "%PDF-";
+    s.pdf = s.inizio.starts_with("%PDF-");
     // A prefix as long as the file is the file itself, not a signed prefix.
     s.prefissi.erase(s.prefissi.lower_bound(s.length), s.prefissi.end());
     s.coda = carry;
@@ -102,6 +111,54 @@ bool firmato_dopo(const Scansione& s, std::uint64_t lunghezza) {
 
 EsitoVerifica esito_di(std::string esito, const ImprontaRegistrata& r) {
     return {std::move(esito), r.tipo, r.nome_file, r.created_at, r.sha256};
+}
+
+Pezzi pezzi_del_file(const std::filesystem::path& path) {
+    return [&path](const std::function<Status(std::string_view)>& take) {
+        return read_file_chunks(path, kChunk, take);
+    };
+}
+
+Pezzi pezzi_del_testo(std::string_view testo) {
+    return [testo](const std::function<Status(std::string_view)>& take) -> Status {
+        for (std::string_view resto = testo; !resto.empty();
+             resto.remove_prefix(std::min(resto.size(), kChunk)))
+            TRY(take(resto.substr(0, kChunk)));
+        return {};
+    };
+}
+
+// The registered document that the scanned bytes are, whole ("originale") or signed after it
+// ("firmato"), the first of `impronte` in their order.
+std::optional<EsitoVerifica> riconosci(const std::vector<ImprontaRegistrata>& impronte,
+                                       const Scansione& s) {
+    for (const ImprontaRegistrata& r : impronte)
+        if (r.sha256 == s.sha256) return esito_di("originale", r);
+    for (const ImprontaRegistrata& r : impronte) {
+        if (r.byte <= 0) continue;
+        const auto prefisso = s.prefissi.find(static_cast<std::uint64_t>(r.byte));
+        if (prefisso != s.prefissi.end() && prefisso->second == r.sha256 &&
+            firmato_dopo(s, static_cast<std::uint64_t>(r.byte)))
+            return esito_di("firmato", r);
+    }
+    return std::nullopt;
+}
+
+// The registered document that the signed envelope `busta` holds (itself, signed inside, or in
+// an envelope of its own), as its signed copy.
+Result<std::optional<EsitoVerifica>> riconosci_busta(
+    const std::vector<ImprontaRegistrata>& impronte, const std::vector<std::uint64_t>& lunghezze,
+    std::string_view busta, int livello) {
+    const std::optional<std::string> contenuto = TRY(contenuto_busta_firmata(busta));
+    if (!contenuto) return std::optional<EsitoVerifica>{};
+    const Scansione s = TRY(scandisci(pezzi_del_testo(*contenuto), lunghezze));
+    if (std::optional<EsitoVerifica> esito = riconosci(impronte, s)) {
+        esito->esito = "firmato";
+        return esito;
+    }
+    if (livello + 1 < kBusteAnnidate && forma_busta_firmata(s.inizio))
+        return riconosci_busta(impronte, lunghezze, *contenuto, livello + 1);
+    return std::optional<EsitoVerifica>{};
 }
 
 constexpr const char* kNonAnnotato = "documento non annotato nel registro delle impronte: ";
@@ -229,16 +286,14 @@ Result<EsitoVerifica> verifica_file(const std::vector<ImprontaRegistrata>& impro
         if (r.byte > 0) lunghezze.push_back(static_cast<std::uint64_t>(r.byte));
     std::ranges::sort(lunghezze);
     lunghezze.erase(std::unique(lunghezze.begin(), lunghezze.end()), lunghezze.end());
-    const Scansione s = TRY(scandisci(path, lunghezze));
-
-    for (const ImprontaRegistrata& r : impronte)
-        if (r.sha256 == s.sha256) return esito_di("originale", r);
-    for (const ImprontaRegistrata& r : impronte) {
-        if (r.byte <= 0) continue;
-        const auto prefisso = s.prefissi.find(static_cast<std::uint64_t>(r.byte));
-        if (prefisso != s.prefissi.end() && prefisso->second == r.sha256 &&
-            firmato_dopo(s, static_cast<std::uint64_t>(r.byte)))
-            return esito_di("firmato", r);
+    const Scansione s = TRY(scandisci(pezzi_del_file(path), lunghezze));
+    if (std::optional<EsitoVerifica> esito = riconosci(impronte, s)) return *esito;
+    // A signed envelope (".p7m") is read whole, within its bound, for what it holds.
+    if (forma_busta_firmata(s.inizio)) {
+        const std::string busta = TRY(read_content_file(path, kBustaMassima));
+        if (std::optional<EsitoVerifica> esito =
+                TRY(riconosci_busta(impronte, lunghezze, busta, 0)))
+            return *esito;
     }
     return EsitoVerifica{"sconosciuto", "", nome_file_di(path), "", s.sha256};
 }

@@ -6,9 +6,12 @@
 // `load_impronte`, `EsitoVerifica` and `verifica_file`.
 // Guarantees: (1) registering never fails its caller: a failure writes one line to standard
 // error and nothing else; (2) the register only ever gains rows; (3) a file is read in one
-// streamed pass, never held whole in memory, and only when it is a regular file; (4) "firmato"
-// is answered only for a registered PDF followed by an incremental update that carries a
-// signature dictionary and ends the file; any other longer file is "sconosciuto".
+// streamed pass, never held whole in memory, and only when it is a regular file, except a signed
+// envelope (export/busta_firmata.h), read whole within its bound; (4) "firmato" is answered only
+// for a registered PDF followed by an incremental update that carries a signature dictionary and
+// ends the file, or for an envelope whose signatures verify over the content it holds, when that
+// content is a registered document, whole or so signed, or such an envelope in turn; any other
+// file is "sconosciuto" (a detached signature too: it does not hold the document).
 #pragma once
 
 #include <sqlite3.h>
@@ -110,8 +113,10 @@ struct EsitoVerifica {
 // Classifies the file at `path` against `impronte` (in their order): the first whose fingerprint
 // is the whole file's is "originale"; else the first shorter one whose fingerprint is that of
 // the file's first `byte` bytes, when the file is a PDF signed after them, is "firmato" (with
-// the registered fingerprint); else "sconosciuto" with the file's own fingerprint and the last
-// component of `path`. Needs no lock. Failure (Io): the file cannot be read or is not a regular
-// file.
+// the registered fingerprint); else, when the file is a signed envelope holding a registered
+// document (found the same way in what it holds), "firmato" with that document's row; else
+// "sconosciuto" with the file's own fingerprint and the last component of `path`. Needs no lock.
+// Failure (Io): the file cannot be read or is not a regular file, or is an envelope larger than
+// `kBustaMassima` ("il file supera i 256 MiB").
 Result<EsitoVerifica> verifica_file(const std::vector<ImprontaRegistrata>& impronte,
                                     const std::filesystem::path& path);

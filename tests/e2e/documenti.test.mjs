@@ -167,8 +167,22 @@ describe('documents and letterhead', { timeout: 300_000 }, () => {
       await esito.locator('strong', { hasText: testo('emessi.sconosciuto.tit') }).waitFor();
       assert.match(await esito.getAttribute('class'), /emessi-esito-warn/);
       await esito.getByText(testo('emessi.impronta', sha256('altro'))).waitFor();
+
+      // The original signed as a CAdES envelope, as most Italian signing tools sign it.
+      const cartellaFirma = join(documentsDir, 'firma');
+      execFileSync('mkdir', ['-p', cartellaFirma]);
+      execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+        '-keyout', join(cartellaFirma, 'chiave.pem'), '-out', join(cartellaFirma, 'cert.pem'), '-subj', '/CN=Direttore', '-days', '2'],
+      { stdio: 'ignore' });
+      await writeFile(join(cartellaFirma, 'Libretto.pdf'), originale);
+      execFileSync('openssl', ['cms', '-sign', '-binary', '-nodetach', '-outform', 'DER', '-in', join(cartellaFirma, 'Libretto.pdf'),
+        '-signer', join(cartellaFirma, 'cert.pem'), '-inkey', join(cartellaFirma, 'chiave.pem'), '-out', join(documentsDir, 'Libretto.pdf.p7m')]);
+      await scegli('Libretto.pdf.p7m');
+      await page.locator('.emessi-esito[data-esito="firmato"]').waitFor();
+      assert.match(await esito.textContent(), /«Libretto delle misure», emesso il .+ come «Libretto\.pdf»/);
+
       assert.equal(await righe.count(), 3);
-      assert.equal(chiamate.length, 3);
+      assert.equal(chiamate.length, 4);
     });
   });
 });

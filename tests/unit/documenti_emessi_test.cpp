@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "db/load.h"
 #include "docx_test_support.h"
 #include "export/registro_emessi.h"
+#include "file_test_support.h"
+#include "text/base64.h"
 #include "text/digest.h"
 
 namespace {
@@ -153,6 +156,104 @@ TEST(DocumentiEmessi, VerifiesOriginalSignedAndUnknownFiles) {
             EXPECT_FALSE(e["emessoIl"].get<std::string>().empty());
         }
     }
+}
+
+// Signed envelopes made by `openssl cms -sign` with a self-signed key made here: a command line
+// run in the test's folder, which must succeed.
+struct Firmatario {
+    std::filesystem::path dir;
+
+    explicit Firmatario(const std::filesystem::path& d) : dir(d) {
+        std::filesystem::create_directories(dir);
+        esegui(
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+            "-keyout chiave.pem -out certificato.pem -subj /CN=Direttore -days 2");
+    }
+
+    void esegui(const std::string& comando) const {
+        const std::string riga = "cd '" + dir.string() + "' && " + comando + " 2>/dev/null";
+        ASSERT_EQ(std::system(riga.c_str()), 0) << comando;
+    }
+
+    // The envelope of `contenuto`, with `opzioni` (the form, attached or detached).
+    std::string busta(const std::string& contenuto, const std::string& opzioni) const {
+        docxtest::write_bytes(dir / "contenuto", contenuto);
+        esegui(
+            "openssl cms -sign -binary -md sha256 -in contenuto -signer certificato.pem "
+            "-inkey chiave.pem -out busta " +
+            opzioni);
+        return filetest::read_file(dir / "busta");
+    }
+};
+
+TEST(DocumentiEmessi, ASignedEnvelopeOfAnIssuedDocumentIsItsSignedCopy) {
+    Registro r;
+    const auto pdf = r.file("Libretto.pdf", kPdf);
+    r.registra("p", "c", "Libretto delle misure", pdf);
+    const auto altro = r.file("altro.pdf", "%PDF-1.7 di un altro progetto\n%%EOF\n");
+    r.registra("q", std::nullopt, "Riparto della spesa", altro);
+    const Firmatario firmatario(r.files / "firma");
+
+    const std::string der = firmatario.busta(kPdf, "-nodetach -outform DER");
+    const std::string pem = firmatario.busta(kPdf, "-nodetach -outform PEM");
+    // Base64 without armour, in lines of 64 characters with CR LF, as some tools write it.
+    std::string base64;
+    {
+        const std::string testo = base64_encode(der);
+        for (std::size_t at = 0; at < testo.size(); at += 64)
+            base64 += testo.substr(at, 64) + "\r\n";
+    }
+    std::string firma_guasta = der;
+    firma_guasta[firma_guasta.size() - 3] ^= 0x01;  // inside the signature value
+    std::string contenuto_guasto = der;
+    const std::size_t dove = contenuto_guasto.find("/Catalog");
+    ASSERT_NE(dove, std::string::npos);
+    contenuto_guasto[dove + 1] = 'c';
+
+    struct Caso {
+        std::string nome;
+        std::string byte;
+        bool firmato;
+    };
+    const Caso casi[] = {
+        {"Libretto.pdf.p7m", der, true},
+        {"pem.pdf.p7m", pem, true},
+        {"base64.pdf.p7m", base64, true},
+        // Indefinite lengths and the content in pieces, as a signing that streams writes it.
+        {"a-flusso.pdf.p7m", firmatario.busta(kPdf, "-nodetach -stream -outform DER"), true},
+        // A signature added over the signed envelope, and the PDF signed inside then enveloped.
+        {"due-firme.pdf.p7m.p7m", firmatario.busta(der, "-nodetach -outform DER"), true},
+        {"pades.pdf.p7m", firmatario.busta(kPdf + kSignedUpdate, "-nodetach -outform DER"), true},
+        // The signature alone, the document elsewhere.
+        {"staccata.p7s", firmatario.busta(kPdf, "-outform DER"), false},
+        // Another project's document, a stranger's, a broken signature, a changed content.
+        {"altro.pdf.p7m",
+         firmatario.busta("%PDF-1.7 di un altro progetto\n%%EOF\n", "-nodetach -outform DER"),
+         false},
+        {"estraneo.p7m", firmatario.busta("un altro documento", "-nodetach -outform DER"), false},
+        {"firma-guasta.p7m", firma_guasta, false},
+        {"contenuto-guasto.p7m", contenuto_guasto, false},
+        // Cut short, or followed by something else.
+        {"tronca.p7m", der.substr(0, der.size() / 2), false},
+        {"seguita.p7m", der + "altro", false},
+        {"solo-inizio.p7m", der.substr(0, 40), false},
+    };
+    for (const Caso& c : casi) {
+        ASSERT_FALSE(c.byte.empty()) << c.nome;
+        const Json e = r.verifica("p", r.file(c.nome, c.byte));
+        if (c.firmato) {
+            EXPECT_EQ(e["esito"], "firmato") << c.nome;
+            EXPECT_EQ(e["tipo"], "Libretto delle misure") << c.nome;
+            EXPECT_EQ(e["nomeFile"], "Libretto.pdf") << c.nome;
+            EXPECT_EQ(e["sha256"], sha256_hex(kPdf)) << c.nome;
+        } else {
+            EXPECT_EQ(e["esito"], "sconosciuto") << c.nome;
+            EXPECT_EQ(e["nomeFile"], c.nome);
+            EXPECT_EQ(e["sha256"], sha256_hex(c.byte)) << c.nome;
+        }
+    }
+    // Another project does not know it.
+    EXPECT_EQ(r.verifica("q", r.file("q.pdf.p7m", der))["esito"], "sconosciuto");
 }
 
 TEST(DocumentiEmessi, TwoRowsWithOneFingerprintAnswerTheNewer) {

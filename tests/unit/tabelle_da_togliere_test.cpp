@@ -17,6 +17,9 @@ using cmdtest::Backend;
 
 constexpr const char* kLista = "abcd-0001";
 constexpr const char* kTutti = "SELECT count(*) FROM sqlite_master WHERE name LIKE 'pvia%'";
+constexpr const char* kVecchio =
+    "SELECT count(*) FROM sqlite_master WHERE name IN ('voci_fts', 'voci_ai', 'voci_ad', "
+    "'voci_au')";
 
 // An editable list of a few thousand items (its tables with triggers) and its search tables.
 struct ListaIndicizzata {
@@ -103,6 +106,51 @@ TEST(TabelleDaTogliere, an_earlier_versions_table_is_replaced_and_its_rows_dropp
     EXPECT_EQ(f.b.query_int("SELECT count(*) FROM pfts_abcd0001 WHERE pfts_abcd0001 MATCH "
                             "'laterizio'"),
               3000);
+    EXPECT_EQ(f.b.query_text("PRAGMA integrity_check"), "ok");
+}
+
+// Tables dropped while their triggers on the items stayed (the list's search table, the single
+// item index of earlier versions): every new item fails, and every table set aside with them,
+// until the start-up work drops the triggers, builds the list's table again and removes the rest.
+TEST(TabelleDaTogliere, triggers_that_outlived_their_table_go_at_start_and_the_table_comes_back) {
+    ListaIndicizzata f;
+    f.b.exec(
+        "DROP TABLE pfts_abcd0001;\n"
+        "CREATE TABLE voci_fts (codice, descrizione);\n"
+        "CREATE TRIGGER voci_ai AFTER INSERT ON voci_prezzo BEGIN\n"
+        "  INSERT INTO voci_fts VALUES (new.codice, new.descrizione);\nEND;\n"
+        "CREATE TRIGGER voci_ad AFTER DELETE ON voci_prezzo BEGIN\n"
+        "  DELETE FROM voci_fts WHERE codice = old.codice;\nEND;\n"
+        "DROP TABLE voci_fts;");
+    const std::string nuova = std::string(R"({"prezzarioId":")") + kLista +
+                              R"(","input":{"codice":"N.1","descrizione":"Intonaco civile"}})";
+    EXPECT_NE(f.b.error("create_voce", nuova).find("no such table"), std::string::npos);
+
+    testing::internal::CaptureStderr();
+    db::run_index_upkeep(*f.b.app.db);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "vecchio indice di ricerca rimosso\n");
+    EXPECT_EQ(f.b.query_int(kVecchio), 0);
+    EXPECT_EQ(f.b.query_int(kTutti), 0);
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM pfts_abcd0001 WHERE pfts_abcd0001 MATCH "
+                            "'laterizio'"),
+              3000);
+    // The list's triggers are back: a new item is found at once.
+    f.b.ok("create_voce", nuova);
+    EXPECT_EQ(f.b.query_int("SELECT count(*) FROM pfts_abcd0001 WHERE pfts_abcd0001 MATCH "
+                            "'intonaco'"),
+              1);
+
+    // The old index whole, table and triggers, goes the same way.
+    f.b.exec(
+        "CREATE VIRTUAL TABLE voci_fts USING fts5(codice, descrizione);\n"
+        "CREATE TRIGGER voci_au AFTER UPDATE ON voci_prezzo BEGIN\n"
+        "  INSERT INTO voci_fts VALUES (new.codice, new.descrizione);\nEND;");
+    testing::internal::CaptureStderr();
+    db::run_index_upkeep(*f.b.app.db);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vecchio indice di ricerca rimosso\n");
+    EXPECT_EQ(f.b.query_int(kVecchio), 0);
+    EXPECT_EQ(f.b.query_int(kTutti), 0);
     EXPECT_EQ(f.b.query_text("PRAGMA integrity_check"), "ok");
 }
 
