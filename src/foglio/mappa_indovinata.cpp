@@ -144,7 +144,7 @@ bool parole_manodopera(const std::string& header) {
 bool parole_altra_quota(const std::string& header) {
     return contiene_una(header, {"sicur", "material", "noli", "nolo", "trasport", "spese", "oneri",
                                  "utile", "utili", "attrezz", "prodott"}) ||
-           ha_parola(header, {"at", "pr"});
+           ha_parola(header, {"at", "pr", "os"});
 }
 
 // Whether a header names a cost: the price without overheads and profit ("Prezzo senza S. G.",
@@ -154,7 +154,7 @@ bool parole_costo(const std::string& header) {
 }
 
 // Whether a header names a share of the price other than the labour (the safety costs,
-// overheads, profit, equipment, products: "Incidenza sicurezza %", "Oneri sicurezza (€)",
+// overheads, profit, equipment, products: "Incidenza sicurezza %", "Oneri sicurezza (€)", "OS",
 // "INCIDENZA_AT") and neither the price nor the labour outright: such a column is none of an
 // item's fields, though "incidenza", "totale" or "€" is in it.
 bool altra_quota_del_prezzo(const std::string& header) {

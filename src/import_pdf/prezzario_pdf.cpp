@@ -120,7 +120,8 @@ double parse_importo_pdf(std::string_view text) {
     std::string number;
     number.reserve(text.size());
     for (char c : text) {
-        if (c == '.') continue;
+        // Thousands parted by points or by blanks ("1.826,34", "1 826,34").
+        if (c == '.' || c == ' ') continue;
         number += c == ',' ? '.' : c;
     }
     std::string_view digits = number;

@@ -71,7 +71,13 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // their words stand over, a word over the first figure that ends past its start (a figure of
 // three characters or more ending at the word's first one ends before it), however few blanks
 // part the header's cells);
-// without a header, a lone amount or the only one marked "%" is the labour.
+// without a header, a lone amount or the only one marked "%" is the labour; but where the header
+// names the price and no labour, or a safety column ("Oneri sicurezza %", "di cui oneri
+// sicurezza", "OS") and no labour's place, no figure is the labour. A price is printed with its
+// thousands parted by points, by one blank or not at all, a currency before or after it
+// ("1.826,34", "€ 1 826,34", "1826,34 €"); where the header names a column right of the price's,
+// an amount ending past halfway between the first priced row's price and that column's figure is
+// that column's, and a row that prints no other has no price (invalid, never that figure).
 // The labour figure is a share, or an amount made the share of the price
 // (`quota_mdo_da_importo`) when it is marked in currency, or, unmarked, when the table's header
 // says so or some figure of the list passes 100. A line printed at the same place at the top or
@@ -144,7 +150,12 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // due colonne affiancate ..."), nothing read. A list that prints each code at the middle of its
 // row's lines (cells centred vertically: most rows with a code below end mid-sentence, full, and
 // the code's text goes on with them) cannot be told apart and is refused: Other("lettura PDF:
-// elenco con le celle centrate in verticale ..."). `segnali`, when given, receives what the
+// elenco con le celle centrate in verticale ..."). A list of 20 priced lines or more (lines
+// ending in a price past a gap, after a unit, or alone) whose valid items are fewer than nine in
+// ten of them is refused, nothing read: Other("lettura PDF: lette come voci valide N delle M
+// righe con un prezzo, ...; la prima riga con un prezzo non letta è a pagina P: ..."), P the
+// first page where the rows with a price so far are more than one behind the priced lines.
+// `segnali`, when given, receives what the
 // reading cannot vouch for, each with its count and first examples: "pdfColonne" (the pages read
 // as two columns), "pdfNumeriInTesta" (lines read as a text going on though they begin with a
 // code-shaped number), "pdfNumeriNelTesto" (lone numbers kept in a text), "pdfUnitaDalTesto"
@@ -175,8 +186,8 @@ Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
 Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,
                                                      CodiciNonLetti* non_letti = nullptr);
 
-// An Italian amount: every "." dropped, "," read as the decimal point. A text that is no number
-// gives 0; a value beyond 10^15 in absolute value is given as it is (too many digits as
+// An Italian amount: every "." and blank dropped, "," read as the decimal point. A text that is no
+// number gives 0; a value beyond 10^15 in absolute value is given as it is (too many digits as
 // infinity), and `parse_prezzario_pdf` makes a price beyond the limit its row's error.
 double parse_importo_pdf(std::string_view text);
 

@@ -128,8 +128,12 @@ constexpr std::size_t kGruppiMdoSegnata = 1;
 constexpr std::size_t kFigureDopoPrezzo = 4;
 
 Result<Modelli> compila() {
-    const std::string prezzo = R"((\d{1,3}(?:\.\d{3})*,\d{2,4}))";
-    const std::string mdo = R"((€\s*)?(\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?)(?:\s*(%|€))?)";
+    // A price as publishers print it: thousands parted by points, by one blank or not at all
+    // ("1.826,34", "1 826,34", "1826,34"), a currency before it or after it.
+    const std::string prezzo =
+        R"(((?:\d{1,3}(?:\.\d{3})+|\d{1,3}(?: \d{3})+|\d+),\d{2,4})(?: ?€)?)";
+    const std::string mdo =
+        R"((€\s*)?(\d{1,3}(?: \d{3})+,\d{1,4}|\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?)(?:\s*(%|€))?)";
     return Modelli{
         // The code's runs are taken whole (possessive): a long run of points costs one pass.
         TRY(compile_regex(
@@ -137,7 +141,8 @@ Result<Modelli> compila() {
         TRY(compile_regex(R"(^\s*(\d{1,3}\.?)\s+(\S.*)$)")),
         TRY(compile_regex(
             R"(^(?:(.*?)\s{2,})?(?:(a corpo|[A-Za-z%][A-Za-z0-9²³%°/x·.]{0,11})\s+)?(?:€\s*)?)" +
-            prezzo + R"(((?:\s+(?:€\s*)?\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?(?:\s*(?:%|€))?){0,)" +
+            prezzo +
+            R"(((?:\s+(?:€\s*)?(?:\d{1,3}(?: \d{3})+,\d{1,4}|\d{1,3}(?:\.\d{3})*(?:,\d{1,4})?)(?:\s*(?:%|€))?){0,)" +
             std::to_string(kFigureDopoPrezzo) + R"(})\s*$)")),
         TRY(compile_regex(std::string(R"((?i)\b()") + std::string(kUnitaPdf) + R"()\s+()" +
                           std::string(kPrezzoDueDecimali) + R"()\b)")),
@@ -569,12 +574,19 @@ bool in_colonna_unita(std::size_t dove,
 // block held none past a gap. `colonne_unita`: where the list prints its units, over the list
 // and on the line's page; `fascia_unita`: the columns most of them start at, where a line
 // without a price may print its row's unit (a print whose every line sets its characters at a
-// grid of its own spreads its units over a few columns).
+// grid of its own spreads its units over a few columns). `fine_colonna_prezzo`: where the header
+// puts the end of the prices' column, a column of its own right of it: an amount ending past it
+// is that column's (a safety charge beside an empty price), never the row's price.
 void aggiungi_riga(const Modelli& re, Blocco& b, std::string_view t, std::size_t colonna,
                    const std::unordered_set<std::string>& unita,
                    const std::array<std::optional<std::size_t>, 2>& colonne_unita,
-                   std::optional<std::pair<std::size_t, std::size_t>> fascia_unita) {
-    if (const auto fine = fine_prezzo_coda(re, t, colonna)) {
+                   std::optional<std::pair<std::size_t, std::size_t>> fascia_unita,
+                   std::optional<std::size_t> fine_colonna_prezzo) {
+    const auto fine = fine_prezzo_coda(re, t, colonna);
+    const bool oltre_il_prezzo = fine && fine_colonna_prezzo && *fine > *fine_colonna_prezzo;
+    if (oltre_il_prezzo) {
+        // No price on this line: the row stays without one unless another line gives it.
+    } else if (fine) {
         if (!b.fine_prezzo || *fine > *b.fine_prezzo) {
             b.riga_prezzo = b.righe.size();
             b.fine_prezzo = fine;
@@ -1483,6 +1495,13 @@ class LetturaTabellare {
     // printed before this year's).
     std::size_t prezzo_dopo_ = 0;
     bool intestazione_letta_ = false;
+    // What the table's header names beside the price: the labour, another share of the price
+    // (the safety charges: "Oneri sicurezza %", "di cui oneri sicurezza", "OS"), the price
+    // itself. The labour is read only from a column named so, never from a safety column.
+    bool mdo_intestata_ = false, quota_intestata_ = false, prezzo_intestato_ = false;
+    // Where the prices' column ends, a column the header names standing right of it: an amount
+    // ending past it is no price.
+    std::optional<std::size_t> fine_colonna_prezzo_;
     // The last lines before the list's first row, as printed, and the line being read.
     std::vector<std::string> sopra_;
     std::string_view riga_intera_;
@@ -1563,7 +1582,7 @@ void LetturaTabellare::apri(std::string_view codice, std::size_t colonna, std::s
         testo ? trim_white_space(line.substr(testo->first, testo->second - testo->first))
               : std::string_view();
     aggiungi_riga(re_, b, t, testo ? testo->first : colonna, unita_,
-                  colonna_unita_.in_pagina(pagina_), colonna_unita_.fascia);
+                  colonna_unita_.in_pagina(pagina_), colonna_unita_.fascia, fine_colonna_prezzo_);
     aperto_ = std::move(b);
     iniziata_ = true;
     // The first row with a price tells where the header's words stand over its figures.
@@ -1582,7 +1601,7 @@ void LetturaTabellare::apri_etichetta(std::string_view t, std::size_t colonna, s
     b.colonna_testo = colonna;
     b.numero = numero;
     aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_),
-                  colonna_unita_.fascia);
+                  colonna_unita_.fascia, fine_colonna_prezzo_);
     aperto_ = std::move(b);
     iniziata_ = true;
 }
@@ -1593,7 +1612,7 @@ void LetturaTabellare::accoda(std::string_view t, std::size_t colonna) {
     if (!b.codice.empty() && colonna + 1 >= b.colonna_testo && b.larghezza_ultima > 0)
         larghezza_.piena(b.larghezza_ultima);
     aggiungi_riga(re_, b, t, colonna, unita_, colonna_unita_.in_pagina(pagina_),
-                  colonna_unita_.fascia);
+                  colonna_unita_.fascia, fine_colonna_prezzo_);
 }
 
 // The text of the open row's last line, when the row has more than one line (a label, any).
@@ -1962,6 +1981,19 @@ bool LetturaTabellare::intestazione_sopra_cifre(std::string_view line) {
             if (!nomi[vicina].empty()) nomi[vicina] += ' ';
             nomi[vicina] += p.testo;
         }
+    for (std::size_t i = prima_cifra; i < nomi.size(); ++i) {
+        if (nomi[i].empty()) continue;
+        if (intestazione_manodopera(nomi[i]) && !intestazione_prezzo(nomi[i]))
+            mdo_intestata_ = true;
+        else if (intestazione_altra_quota(nomi[i]))
+            quota_intestata_ = true;
+        else if (i == prima_cifra && intestazione_prezzo(nomi[i]))
+            prezzo_intestato_ = true;
+    }
+    // The price's words over the row's first amount and another column's over the next: the
+    // prices' column ends halfway between their ends (figures stand at their cell's right).
+    if (prezzo_intestato_ && !nomi[prima_cifra + 1].empty())
+        fine_colonna_prezzo_ = (colonne[prima_cifra].second + colonne[prima_cifra + 1].second) / 2;
     // The row's first amount under words that name another share of the price ("di cui
     // sicurezza (€)"), a later one under the price's: the list's price is that later one, the
     // amounts before it no figures of the row.
@@ -2008,6 +2040,13 @@ void LetturaTabellare::leggi_celle_intestazione(const std::vector<std::string_vi
                 prezzo = i;
             }
         }
+    }
+    if (prezzo) {
+        prezzo_intestato_ = true;
+        mdo_intestata_ = mdo_intestata_ || mdo.has_value();
+        quota_intestata_ = quota_intestata_ || std::ranges::any_of(c, [](std::string_view x) {
+                               return intestazione_altra_quota(x) && !intestazione_manodopera(x);
+                           });
     }
     if (!prezzo) primo.reset();
     if (!mdo && (!primo || prezzo == primo)) return;
@@ -2375,10 +2414,16 @@ std::vector<RigaPdf> LetturaTabellare::fine() && {
             f.erase(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(prezzo_dopo_));
         }
     // The labour among the figures after each price: the one the header names; without a header
-    // that tells, a lone figure, or the only one marked "%" (a safety cost is an amount).
+    // that tells, a lone figure, or the only one marked "%" (a safety cost is an amount). Never
+    // where the header names the price and no labour, or a safety column and no labour's place:
+    // a figure there is another share of the price.
+    const bool senza_mdo =
+        !figura_mdo_ && (quota_intestata_ || (prezzo_intestato_ && !mdo_intestata_));
     for (RigaPdf& riga : righe_) {
         const std::vector<FiguraMdo>& f = riga.figure;
-        if (figura_mdo_) {
+        if (senza_mdo) {
+            riga.mdo = {};
+        } else if (figura_mdo_) {
             if (*figura_mdo_ < f.size()) riga.mdo = f[*figura_mdo_];
         } else if (f.size() == 1) {
             riga.mdo = f.front();
@@ -2461,6 +2506,80 @@ std::vector<std::size_t> pagine_affiancate(const Modelli& re, std::string_view t
 
 }  // namespace
 
+// The share of a list's priced lines that its items must account for, in tenths, and how many
+// priced lines a text needs for the share to be judged (a few lines are no list).
+constexpr std::size_t kDecimiLetti = 9;
+constexpr std::size_t kRighePrezzateMinime = 20;
+
+// How many lines of the text end in a price (past a gap, after a unit, or alone), page by page:
+// what the printed list prices, whichever rows the reading made of them. Only a line ending in a
+// figure, "€" or "%" with a comma in it is tried against the pattern.
+std::vector<std::size_t> righe_prezzate(const Modelli& re, std::string_view text) {
+    std::vector<std::size_t> out(1, 0);
+    per_ogni_riga(text, [&](std::string_view line) {
+        if (line == "\f") {
+            out.push_back(0);
+            return;
+        }
+        const std::string_view t = trim_white_space(line);
+        if (t.empty() || t.find(',') == std::string_view::npos) return;
+        if (!(t.back() >= '0' && t.back() <= '9') && t.back() != '%' && !t.ends_with("€")) return;
+        if (regex_search(re.coda, t)) ++out.back();
+    });
+    return out;
+}
+
+// A printed list's priced lines and its rows with a code and a price, page by page.
+struct PrezziStampati {
+    std::vector<std::size_t> righe, lette;
+};
+
+PrezziStampati prezzi_stampati(const Modelli& re, std::string_view text,
+                               const std::vector<RigaPdf>& righe) {
+    PrezziStampati out{righe_prezzate(re, text), {}};
+    out.lette.assign(out.righe.size(), 0);
+    // The page of each row's line, its pages' breaks counted as `LetturaTabellare` counts them.
+    std::vector<std::size_t> salti;
+    std::size_t numero = 0;
+    per_ogni_riga(text, [&](std::string_view line) {
+        ++numero;
+        if (line == "\f") salti.push_back(numero);
+    });
+    for (const RigaPdf& x : righe) {
+        if (!ha_prezzo(x.r) || !x.r.codice) continue;
+        const auto p =
+            static_cast<std::size_t>(std::ranges::upper_bound(salti, x.numero) - salti.begin());
+        ++out.lette[std::min(p, out.lette.size() - 1)];
+    }
+    return out;
+}
+
+// Where a printed list's valid items fall short of the lines that print a price, fewer than nine
+// in ten of them: what it read, and the page of the first priced line no row took (where the
+// rows with a price so far are more than one behind the priced lines).
+std::optional<std::string> prezzi_non_letti(const PrezziStampati& p, std::size_t valide) {
+    std::size_t prezzate = 0;
+    for (const std::size_t n : p.righe) prezzate += n;
+    if (prezzate < kRighePrezzateMinime || valide * 10 >= prezzate * kDecimiLetti)
+        return std::nullopt;
+    std::size_t pagina = p.righe.size(), fin_qui = 0, lette_fin_qui = 0;
+    for (std::size_t i = 0; i < p.righe.size(); ++i) {
+        fin_qui += p.righe[i];
+        lette_fin_qui += p.lette[i];
+        if (lette_fin_qui + 1 < fin_qui) {
+            pagina = i + 1;
+            break;
+        }
+    }
+    return "lettura PDF: lette come voci valide " + std::to_string(valide) + " delle " +
+           std::to_string(prezzate) +
+           " righe con un prezzo, meno di nove su dieci; la prima riga con un prezzo non letta è "
+           "a pagina " +
+           std::to_string(pagina) +
+           ": nessuna voce è importata; prova un altro modello o importa il listino da un foglio "
+           "di calcolo o da un CSV";
+}
+
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     std::string_view text, CodiciNonLetti* non_letti, std::vector<SegnaleImport>* segnali,
     const std::vector<std::optional<PostoRiga>>* posti) {
@@ -2507,6 +2626,7 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
             "lettura PDF: elenco con le celle centrate in verticale (il codice e il prezzo a metà "
             "delle righe della voce): le voci non si possono separare; importa il listino da un "
             "foglio di calcolo o da un CSV"));
+    const PrezziStampati prezzi = prezzi_stampati(re, text, righe);
     CodiciNonLetti persi = std::move(lettura.persi);
     if (segnali) {
         const auto aggiungi = [&](std::string_view chiave, CodiciNonLetti&& c) {
@@ -2621,6 +2741,9 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
                 {"pdfUnitaAssente", senza_unita.conteggio, std::move(senza_unita.esempi)});
         for (SegnaleImport& s : controllo.segnali()) segnali->push_back(std::move(s));
     }
+    if (std::optional<std::string> corti = prezzi_non_letti(
+            prezzi, static_cast<std::size_t>(std::ranges::count(out, true, &VoceImportata::valid))))
+        return fail(AppError::other(std::move(*corti)));
     if (non_letti) *non_letti = std::move(persi);
     return out;
 }

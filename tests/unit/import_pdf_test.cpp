@@ -562,6 +562,8 @@ TEST(PdfCratere, ReadsArticlesVariantsAndChapters) {
 TEST(PdfTemplates, HelpersReadAmountsSkipLinesAndCleanTexts) {
     const std::pair<const char*, double> importi[] = {
         {"1.234,56", 1234.56},
+        {"1 826,34", 1826.34},
+        {"1826,34", 1826.34},
         {"12,5", 12.5},
         {"", 0},
         {"abc", 0},
@@ -1549,6 +1551,33 @@ TEST(ImportPdfCommands, PrintedListsInEveryLayoutImportWhole) {
             }
         EXPECT_EQ(diverse, 0u);
     }
+}
+
+// A printed list most of whose priced lines no item takes (codes printed with blanks inside,
+// "E 01 011", which no reading takes for codes) stores nothing: the analysis and the commit
+// refuse it, saying how many items were read of how many priced lines, and the page where the
+// reading stopped placing them.
+TEST(ImportPdfCommands, AListMostlyNotReadStoresNothing) {
+    Backend b;
+    std::vector<RigaPdf> righe;
+    for (int i = 1; i <= 40; ++i) {
+        char codice[16];
+        std::snprintf(codice, sizeof codice, i <= 10 ? "E.01.%03d" : "E 01 %03d", i);
+        righe.push_back({{25, codice},
+                         {50, "Voce numero " + std::to_string(i)},
+                         {150, "mq"},
+                         {170, std::to_string(i) + ",50"}});
+    }
+    const std::string path = scrivi(b.dir / "listino.pdf", pdf_di_righe(righe, 10));
+    const long long lists = b.query_int("SELECT count(*) FROM prezzari");
+    const Json args = {{"path", path}, {"template", "tabellare"}};
+    const std::string errore = b.error("import_pdf_analyze", args.dump());
+    EXPECT_NE(errore.find("delle 40 righe con un prezzo"), std::string::npos) << errore;
+    EXPECT_NE(errore.find("non letta è a pagina 2:"), std::string::npos) << errore;
+    Json commit = args;
+    commit["meta"] = {{"nome", "Illeggibile"}};
+    EXPECT_EQ(b.error("import_pdf_commit", commit.dump()), errore);
+    EXPECT_EQ(b.query_int("SELECT count(*) FROM prezzari"), lists);
 }
 
 TEST(ImportPdfCommands, RefuseUnreadableFilesUnknownTemplatesAndEmptyLists) {

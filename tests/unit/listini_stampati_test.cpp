@@ -158,6 +158,32 @@ TEST(ListiniStampati, EachPrintedListStoresItsRowsAsWritten) {
     }
 }
 
+// Real rows of a region's list printed under headers that name a safety column beside the price
+// ("Oneri sicurezza %" in percent, "di cui oneri sicurezza" in amounts, "OS"), with a labour
+// column or without one, and the prices in every form publishers print ("1.826,34", "1 826,34",
+// "€ 1 826,34", "1826,34 €"), texts with lines of their own opening with "Sono compresi:", a
+// bracket or a figure: every item as written, its labour only from the column that names it; a
+// row whose price cell is empty is invalid and counted, never given its safety charge.
+TEST(ListiniStampati, ColumnsAreReadByTheirHeader) {
+    for (const auto& [nome, senza_prezzo] :
+         {std::pair{"sicurezza_percento", 0u}, std::pair{"oneri_importo", 1u},
+          std::pair{"manodopera_os_browser", 0u}}) {
+        SCOPED_TRACE(nome);
+        Backend b;
+        const Json args = {{"path", kCartellaStampati + nome + ".pdf"}, {"template", "tabellare"}};
+        const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+        for (const Json& s : preview["segnali"])
+            for (const char* chiave : kTestiSbagliati) EXPECT_NE(s["chiave"], chiave) << s.dump();
+        Json commit = args;
+        commit["meta"] = {{"nome", nome}};
+        const Json stored = b.ok_json("import_pdf_commit", commit.dump());
+        const std::vector<std::string> scritte = attese_stampate(nome);
+        EXPECT_EQ(preview["valid"], scritte.size());
+        EXPECT_EQ(preview["invalid"], senza_prezzo) << preview.dump();
+        EXPECT_EQ(voci_stampate(b, stored["id"]), scritte);
+    }
+}
+
 // The rows a printed list was made from, read as a sheet by pressing Next: labels between the
 // variants of one article head the variants below them up to the next label, whether it ends
 // with ":" or repeats the first words of the article's last row, as the print of the same rows
