@@ -149,7 +149,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-const std::array<SafetyCopyTable, 42> kSafetyCopyTables = {{
+const std::array<SafetyCopyTable, 43> kSafetyCopyTables = {{
     {"analisi", ""},
     {"analisi_componenti", ""},
     {"rubrica_anagrafiche", ""},

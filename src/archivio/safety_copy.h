@@ -38,7 +38,7 @@ struct SafetyCopyTable {
     // held it, and their restore leaves it as it is.
     bool only_when_listed = false;
 };
-extern const std::array<SafetyCopyTable, 42> kSafetyCopyTables;
+extern const std::array<SafetyCopyTable, 43> kSafetyCopyTables;
 
 // A content file of an archive that a restore did not take: its name, the reason's code
 // ("assente", "simbolico", "nonRegolare", "oltreLimite", "fisico",

@@ -1,4 +1,4 @@
-// Project backup files (".tmelproj"): one project, its rows of 34 tables, its pictures and its
+// Project backup files (".tmelproj"): one project, its rows of 35 tables, its pictures and its
 // attached files in one compact JSON document, and the import that makes a new project of one.
 //
 // Owns: the table list of a backup, `build_project_backup`, `restore_project_backup` and the
@@ -58,7 +58,7 @@ constexpr bool is_loose(const BackupTable& table, std::string_view column) {
 }
 
 // In import order: every table after the tables its rows refer to.
-inline constexpr std::array<BackupTable, 34> kProjectBackupTables = {{
+inline constexpr std::array<BackupTable, 35> kProjectBackupTables = {{
     {"projects", "WHERE id=?1", "id"},
     // A variant's tie to the bill it varies, and each of its rows' to the row it was copied
     // from, may name a bill or a row deleted since.

@@ -1,6 +1,6 @@
 // The schema script: every table and index of the archive, created when missing.
 //
-// Owns: the text of the script (Parts 2.103 to 2.110) and the list of its 43 tables.
+// Owns: the text of the script (Parts 2.103 to 2.110) and the list of its 44 tables.
 // Guarantees: (1) the script opens with "PRAGMA foreign_keys = ON;" and creates the tables in
 // the fixed order of `kSchemaTables`, each followed by its indexes, only with IF NOT EXISTS, so
 // running it on an existing file changes nothing; (2) it creates only the columns whose origin
@@ -17,8 +17,8 @@
 
 namespace db {
 
-// The 43 tables of the script, in script order.
-inline constexpr std::array<std::string_view, 43> kSchemaTables = {
+// The 44 tables of the script, in script order.
+inline constexpr std::array<std::string_view, 44> kSchemaTables = {
     "projects",
     "prezzari",
     "project_prezzari",
