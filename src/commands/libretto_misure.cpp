@@ -150,7 +150,8 @@ Result<std::pair<std::int64_t, std::int64_t>> prossimo_posto(sqlite3* conn,
 struct MisuraElencata {
     LibrettoMisura m;
     double quantita = 0.0;
-    const SalDelLibro* sal = nullptr;
+    // A copy: the statements it is taken from are gone once the lines are listed.
+    std::optional<SalDelLibro> sal;
     bool congelata = false;
 };
 
@@ -202,7 +203,7 @@ Result<std::vector<MisuraElencata>> elenca(sqlite3* conn, std::vector<LibrettoMi
                     .first;
         MisuraElencata e;
         e.quantita = quantita_libretto(m);
-        e.sal = sal_della_misura(stato->second.sal, m.data);
+        if (const SalDelLibro* sal = sal_della_misura(stato->second.sal, m.data)) e.sal = *sal;
         e.congelata =
             stato->second.certificata_fino_a && m.data <= *stato->second.certificata_fino_a;
         e.m = std::move(m);

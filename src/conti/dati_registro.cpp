@@ -152,7 +152,8 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view r
         // before it) granted the advance its record holds.
         if (!pagati.empty() && pagati.back().sal_numero > ultimo.numero) {
             if (pagati.back().anticipazione > 0.0) d.anticipazione = pagati.back().anticipazione;
-        } else if (r.pct > 0.0) {
+        } else if (r.pct > 0.0 && r.anticipazione > 0.0) {
+            // A bill outside the contract that paid the advance has none of its own to deduct.
             d.anticipazione = r.anticipazione;
         }
     }

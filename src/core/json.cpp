@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -36,9 +38,17 @@ std::string json_library_message(const nlohmann::detail::exception& e) {
         }
         return json_numero_troppo_grande("");
     }
-    if (const auto* sintassi = dynamic_cast<const nlohmann::detail::parse_error*>(&e))
+    if (const auto* sintassi = dynamic_cast<const nlohmann::detail::parse_error*>(&e)) {
+        // The library words the place "parse error at line 2, column 11: …"; a text of many
+        // lines is read by its line and column, one of a single line by its byte.
+        int riga = 0, colonna = 0;
+        const char* at = std::strstr(e.what(), "at line ");
+        if (at && std::sscanf(at, "at line %d, column %d", &riga, &colonna) == 2 && riga > 1)
+            return std::string(kJsonNonValido) + " alla riga " + std::to_string(riga) +
+                   ", colonna " + std::to_string(colonna);
         if (sintassi->byte > 0)
             return std::string(kJsonNonValido) + " al byte " + std::to_string(sintassi->byte);
+    }
     return std::string(kJsonNonValido);
 }
 

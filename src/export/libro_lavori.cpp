@@ -67,7 +67,7 @@ std::string progressivo(const RigaLibroLavori& r, Lingua lingua) {
 std::string sal_della_riga(const RigaLibroLavori& r, Lingua lingua) {
     return r.sal_numero
                ? translate_fmt(lingua, "stampa.libroLavori.sal", {std::to_string(*r.sal_numero)})
-               : std::string(translate(lingua, "stampa.libroLavori.nonContabilizzata"));
+               : std::string(translate(lingua, "stampa.libroLavori.fuoriSal"));
 }
 
 std::string titolo_pagina(std::int64_t pagina, Lingua lingua) {

@@ -45,8 +45,8 @@ IMPORTO = r"[-\u2212]?\d{1,3}(?:\.\d{3})*,\d{2}"
 
 
 def num(testo):
-    """A number as the papers print it (1.941,64; -1,68; − 442,46)."""
-    t = testo.replace("\u2212", "-").replace(" ", "").replace(".", "").replace(",", ".")
+    """A number as the papers print it (1.941,64; -1,68; − 442,46; the sign glued by a no-break space)."""
+    t = testo.replace("\u2212", "-").replace(" ", "").replace("\u00a0", "").replace(".", "").replace(",", ".")
     return D(t)
 
 
@@ -374,7 +374,7 @@ for lingua in ("sl", "it"):
         sommario = [(m.group(1), int(m.group(2)), num(m.group(3))) for l in linee
                     for m in [re.search(rf"— (.*) \((\d+) \S+\) ({IMPORTO})$", l)] if m]
         controlla(L + f"registro{k}.pdf chapter summary in the bill's order, every row", sommario,
-                  [(c, sum(1 for v in righe if v["capitolo"] == c),
+                  [(c, sum(1 for v in righe if v["capitolo"] == c and v["sal_q"][n] != 0),
                     sum((v["sal_importi"][n] for v in righe if v["capitolo"] == c), D(0)))
                    for c in capitoli])
         controlla(L + f"registro{k}.pdf statements and total",
@@ -394,7 +394,8 @@ for lingua in ("sl", "it"):
     sommario = [(l[0], int(l[1]), num(l[2])) for l in w
                 if isinstance(l, list) and len(l) == 3 and l[0] in capitoli]
     controlla(L + "registro3.docx chapter summary", sommario,
-              [(c, sum(1 for v in righe if v["capitolo"] == c), totale_capitolo[c])
+              [(c, sum(1 for v in righe if v["capitolo"] == c and v["sal_q"][2] != 0),
+                totale_capitolo[c])
                for c in capitoli])
     trovate = righe_tabella_docx(w, 1, [4, 5, 6])
     prodotti(L + "registro3.docx", trovate)

@@ -80,7 +80,8 @@ TEST(DocumentiEmessi, RegistersListsNewestFirstAndReportsFailuresOnlyOnStderr) {
     std::vector<std::string> keys;
     for (auto it = list[0].begin(); it != list[0].end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "projectId", "computoId", "tipo", "nomeFile",
-                                              "sha256", "byte", "createdAt", "dopoCopia"}));
+                                              "sha256", "byte", "createdAt", "dopoCopia",
+                                              "certificato"}));
     // Same second: the later insertion comes first.
     EXPECT_EQ(list[0]["tipo"], "Riparto della spesa");
     EXPECT_TRUE(list[0]["computoId"].is_null());

@@ -380,7 +380,7 @@ TEST(LibrettoMisure, TheBookOnPaper) {
     const std::string testo = pdftest::text_of(pdf);
     for (const char* atteso :
          {"LIBRETTO DELLE MISURE DEI LAVORI", "Pagina 1", "10/03/2026", "M.1 Muratura (m²)",
-          "Parete nord", "2,00 × 5,00 × 3,00 = 30,00", "−1,00 × 1,20 × 2,10 = −2,52",
+          "Parete nord", "2,00 × 5,00 × 3,00 = 30,00", "-1,00 × 1,20 × 2,10 = -2,52",
           "a tutto: 27,48 su 50,00 m²", "a tutto: 39,48 su 50,00 m²", "SAL n. 1",
           "da contabilizzare", "ass. geom. Rossi", "Il Direttore dei Lavori", "L'Esecutore"})
         EXPECT_NE(testo.find(atteso), std::string::npos) << atteso << " in\n" << testo;

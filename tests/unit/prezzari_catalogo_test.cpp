@@ -192,7 +192,7 @@ TEST_F(CatalogoPrezzari, RefusedDocumentsLeaveTheCopyAlone) {
     }
     publish("{\"listini\":[\n  {\"id\": x}]}");
     std::string error = b.error("catalogo_prezzari", R"({"forza":true})");
-    EXPECT_NE(error.find("line 2, column"), std::string::npos) << error;
+    EXPECT_NE(error.find("riga 2, colonna"), std::string::npos) << error;
     publish(R"({})");
     auto v = fetch(true);
     ASSERT_TRUE(v);

@@ -79,12 +79,12 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
               R"([{"id":")" + id_riga(b, id1, "A") + R"(","salId":")" + id1 +
                   R"(","rigaId":"A","codice":"A.1","descrizione":"Scavo","um":"m3","prezzo":2.5,)"
                   R"("qtaTotale":10.0,"qtaEseguita":0.0,"posizione":0,"importo":0.0,)"
-                  R"("importoTotale":25.0,"qtaPrecedente":null},)"
+                  R"("importoTotale":25.0,"qtaPrecedente":null,"libretto":null},)"
                   R"({"id":")" +
                   id_riga(b, id1, "B") + R"(","salId":")" + id1 +
                   R"(","rigaId":"B","codice":null,"descrizione":"Rinterro","um":null,)"
                   R"("prezzo":3.0,"qtaTotale":5.0,"qtaEseguita":0.0,"posizione":1,"importo":0.0,)"
-                  R"("importoTotale":15.0,"qtaPrecedente":null}])");
+                  R"("importoTotale":15.0,"qtaPrecedente":null,"libretto":null}])");
 
     EXPECT_EQ(update(b, id_riga(b, id1, "A"), "4"), "10.0");
     EXPECT_EQ(update(b, id_riga(b, id1, "B"), "5"), "25.0");
@@ -839,7 +839,7 @@ TEST(SalStati, AnIssuedStatementKeepsWhatItsCertificatePrinted) {
     // The last statement whose certificate was issued can go (the interface asks first), and
     // the register keeps its certificate; the statement made next is free, under the next number.
     carta(s3, "SAL 3.pdf");
-    EXPECT_EQ(b.ok("delete_sal", Json{{"id", s3}}.dump()), "null");
+    EXPECT_EQ(b.ok("delete_sal", Json{{"id", s3}, {"conferma", true}}.dump()), "null");
     const Json s4 = add_sal(b);
     EXPECT_EQ(s4["numero"], 4);
     EXPECT_EQ(update(b, id_riga(b, s4["id"], "A"), "22"), "240.0");
