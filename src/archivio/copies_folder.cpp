@@ -254,11 +254,18 @@ std::vector<SafetyCopyCard> list_safety_copy_cards(const fs::path& folder) {
     // Newest first by the moment each copy was made (a UTC time "YYYY-MM-DDTHH:MM:SSZ", which
     // sorts as text), whatever its name: the copy a restore left behind
     // ("prima-del-ripristino.…") among the automatic ones ("archivio-…") where it belongs. A
-    // copy that says no time goes last; equal times keep the names' order.
+    // copy that says no time, or something else than a time, goes last; equal times keep the
+    // names' order.
+    const auto ha_tempo = [](const std::string& t) {
+        const auto cifra = [&](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+        return t.size() >= 10 && cifra(0) && cifra(1) && cifra(2) && cifra(3) && t[4] == '-' &&
+               cifra(5) && cifra(6) && t[7] == '-' && cifra(8) && cifra(9);
+    };
     std::stable_sort(cards.begin(), cards.end(),
-                     [](const SafetyCopyCard& a, const SafetyCopyCard& b) {
-                         if (a.creato_il.empty() != b.creato_il.empty()) return b.creato_il.empty();
-                         return a.creato_il > b.creato_il;
+                     [&](const SafetyCopyCard& a, const SafetyCopyCard& b) {
+                         const bool ta = ha_tempo(a.creato_il), tb = ha_tempo(b.creato_il);
+                         if (ta != tb) return ta;
+                         return ta && a.creato_il > b.creato_il;
                      });
     return cards;
 }

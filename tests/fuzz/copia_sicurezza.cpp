@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Avviato& p = fuzz::avviato();
     static const SafetyCopyFolders folders{
         *copies_dir(p.app.paths.documents_dir, p.app.paths.data_dir), *images_dir(p.app),
-        *allegati_dir(p.app)};
+        *allegati_dir(p.app), {}};
     const auto path = fuzz::come_file(data, size, "copia.tmelarchivio");
     std::lock_guard<std::mutex> copies(safety_copies_mutex());
     (void)restore_safety_copy(*p.app.db, folders, path);

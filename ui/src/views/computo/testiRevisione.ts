@@ -22,11 +22,11 @@ const FORME: readonly Forma[] = [
   { re: /^manca il mese di aggiudicazione della miglior offerta:/, testo: () => t('rev.ost.senzaAggiudicazione') },
   { re: /^nessun mese di rilevazione indicato$/, testo: () => t('rev.ost.nessunMese') },
   {
-    re: /^in archivio non c'e' nessun indice per il mese di aggiudicazione (.*): scaricali dal pannello degli indici$/s,
+    re: /^in archivio non c(?:'è|'e') nessun indice per il mese di aggiudicazione (.*): scaricali dal pannello degli indici$/s,
     testo: (m) => t('rev.ost.baseAssente', scriviMese(m[1])),
   },
   {
-    re: /^in archivio non c'e' nessun indice per il mese (.*): l'ISTAT li pubblica circa sessanta giorni dopo la fine del mese$/s,
+    re: /^in archivio non c(?:'è|'e') nessun indice per il mese (.*): l'ISTAT li pubblica circa sessanta giorni dopo la fine del mese$/s,
     testo: (m) => t('rev.ost.meseAssente', scriviMese(m[1])),
   },
   {
@@ -43,15 +43,15 @@ const FORME: readonly Forma[] = [
     testo: (m) => t('rev.ost.baseZero', m[1]),
   },
   {
-    re: /^(?:errore: )?l'espunzione delle tipologie sotto il 4% e' ammessa solo con la metodologia della Tabella B/,
+    re: /^(?:errore: )?l'espunzione delle tipologie sotto il 4% (?:è|e') ammessa solo con la metodologia della Tabella B/,
     testo: () => t('rev.ost.soloTabellaB'),
   },
   { re: /^Il SAL non ha una data: i mesi di rilevazione vanno scritti a mano\.$/, testo: () => t('rev.avv.senzaData') },
   {
-    re: /^E' il primo SAL, o il precedente non ha data: viene proposto il solo mese del SAL\.\s+Se la maturazione/,
+    re: /^(?:È|E') il primo SAL, o il precedente non ha data: viene proposto il solo mese del SAL\.\s+Se la maturazione/,
     testo: () => t('rev.avv.primoSal'),
   },
-  { re: /^L'importo maturato nel periodo non e' positivo:/, testo: () => t('rev.avv.nonPositivo') },
+  { re: /^L'importo maturato nel periodo non (?:è|e') positivo:/, testo: () => t('rev.avv.nonPositivo') },
 ];
 
 /** The text of an obstacle, warning or refusal of the revision in the interface's language. */
