@@ -5,7 +5,7 @@
 namespace db {
 namespace {
 
-// Only the columns whose origin is "script" in Parts 2.103 to 2.110, in the order of the Parts'
+// Only the columns whose origin is "script" in the script's own column lists, in the order of the
 // tables. A column that a migration adds to every file (origin M<n> alone) is not here: on a
 // fresh file it is appended by the migration after the script's columns, exactly as on an old
 // file, so both kinds of file end with the same columns.

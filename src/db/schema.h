@@ -1,6 +1,6 @@
 // The schema script: every table and index of the archive, created when missing.
 //
-// Owns: the text of the script (Parts 2.103 to 2.110) and the list of its 44 tables.
+// Owns: the text of the schema script and the list of its 44 tables.
 // Guarantees: (1) the script opens with "PRAGMA foreign_keys = ON;" and creates the tables in
 // the fixed order of `kSchemaTables`, each followed by its indexes, only with IF NOT EXISTS, so
 // running it on an existing file changes nothing; (2) it creates only the columns whose origin
