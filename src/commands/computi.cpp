@@ -14,11 +14,13 @@
 #include "export/guardia_emessi.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
+#include "ipc/rifiuti.h"
 
 Result<ComputoInput> decode_computo_input(const Json& o) {
     ComputoInput in;
     in.titolo = TRY(controlla_campo(Campo::ComputoTitolo, TRY(field_text(o, "titolo"))));
     in.fase = TRY(field_opt_text(o, "fase"));
+    in.contratto = TRY(field_opt_bool(o, "contratto"));
     return in;
 }
 
@@ -32,7 +34,8 @@ void append_json(std::string& out, const Computo& c) {
         .flag("nelQe", c.nel_qe)
         .flag("aCorpo", c.a_corpo)
         .flag("semplificata", c.semplificata)
-        .opt_text("varianteDi", c.computo_variato_id);
+        .opt_text("varianteDi", c.computo_variato_id)
+        .flag("contratto", c.contratto);
 }
 
 Result<JsonOut> cmd_list_computi(CommandContext& ctx) {
@@ -86,9 +89,22 @@ Result<JsonOut> cmd_update_computo(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     const ComputoInput in = TRY(arg_record<ComputoInput>(ctx, "input", decode_computo_input));
     DbLock lock(expect_db(ctx.app));
-    const int changed =
-        TRY(db::execute(lock.conn(), "UPDATE computi SET titolo=?2, fase=?3 WHERE id=?1",
-                        {id, in.titolo, in.fase}));
+    // A bill that holds statements stays in the contract: they cover it.
+    if (in.contratto && !*in.contratto) {
+        const std::vector<std::string> con_sal = TRY(db::query_all(
+            lock.conn(),
+            "SELECT c.titolo FROM computi c WHERE c.id=?1 AND c.contratto <> 0 AND (EXISTS "
+            "(SELECT 1 FROM sal s WHERE s.computo_id = c.id) OR EXISTS (SELECT 1 FROM sal s "
+            "JOIN sal_righe r ON r.sal_id = s.id JOIN righe_computo rc ON rc.id = r.riga_id "
+            "WHERE rc.computo_id = c.id))",
+            {id}, [](const db::Row& row) { return db::get_text(row, 0); }));
+        if (!con_sal.empty()) return fail(rifiuto_contratto_con_sal(con_sal.front()));
+    }
+    const int changed = TRY(db::execute(
+        lock.conn(),
+        "UPDATE computi SET titolo=?2, fase=?3, contratto=COALESCE(?4, contratto) WHERE id=?1",
+        {id, in.titolo, in.fase,
+         in.contratto ? db::Param(*in.contratto ? 1 : 0) : db::Param(std::nullopt)}));
     if (changed == 0) return fail(AppError::not_found("computo", id));
     return reply(load_computo(lock.conn(), id));
 }

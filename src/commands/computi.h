@@ -22,11 +22,14 @@
 struct ComputoInput {
     std::string titolo;
     std::optional<std::string> fase;
+    // Whether the bill is one of the contract's; none leaves it as it is.
+    std::optional<bool> contratto;
 };
 
 Result<ComputoInput> decode_computo_input(const Json& object);
 
-// {"id","projectId","titolo","fase","posizione","nelQe","aCorpo","semplificata"}.
+// {"id","projectId","titolo","fase","posizione","nelQe","aCorpo","semplificata","varianteDi",
+// "contratto"}.
 void append_json(std::string& out, const Computo& computo);
 
 // The bills of `projectId` by position, then title (byte order); [] for an unknown project.

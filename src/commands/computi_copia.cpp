@@ -138,7 +138,10 @@ Result<std::string> copy_computo(sqlite3* conn, std::string_view source_id,
         .bind(8, flags.semplificata);
     TRY(insert.run());
     if (variante)
-        TRY(db::execute(conn, "UPDATE computi SET computo_variato_id=?2 WHERE id=?1",
+        // A variant takes its bill's place, in the contract too.
+        TRY(db::execute(conn,
+                        "UPDATE computi SET computo_variato_id=?2, contratto=(SELECT contratto "
+                        "FROM computi WHERE id=?2) WHERE id=?1",
                         {new_id, source_id}));
 
     // All rows first: the inserts below must not feed the cursor that reads them.

@@ -2,12 +2,15 @@
 
 #include "app/app.h"
 #include "commands/esporta_documento.h"
+#include "conti/contratto.h"
 #include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/rows.h"
+#include "db/transaction.h"
 #include "db/uuid.h"
 #include "export/economia.h"
+#include "export/guardia_emessi.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 
@@ -32,7 +35,8 @@ void append_json(std::string& out, const ListaEconomia& lista) {
         .text("projectId", lista.project_id)
         .text("titolo", lista.titolo)
         .opt_text("data", lista.data)
-        .integer("posizione", lista.posizione);
+        .integer("posizione", lista.posizione)
+        .opt_integer("salNumero", lista.sal_numero);
 }
 
 void append_json(std::string& out, const VoceEconomia& voce) {
@@ -47,19 +51,63 @@ void append_json(std::string& out, const VoceEconomia& voce) {
         .integer("posizione", voce.posizione);
 }
 
+namespace {
+
+// A list with the number of the statement that booked it.
+constexpr std::string_view kListaSelect =
+    "SELECT l.*, (SELECT s.numero FROM sal s WHERE s.id = l.sal_id) AS sal_numero FROM "
+    "liste_economia l ";
+
+// The list of the item `voce_id`; none when there is no such item.
+Result<std::optional<std::string>> lista_della_voce(sqlite3* conn, std::string_view voce_id) {
+    const std::vector<std::string> liste =
+        TRY(db::query_all(conn, "SELECT lista_id FROM voci_economia WHERE id=?1", {voce_id},
+                          [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (liste.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(liste.front());
+}
+
+// The project of the list `lista_id`; none when there is no such list.
+Result<std::optional<std::string>> progetto_della_lista(sqlite3* conn, std::string_view lista_id) {
+    const std::vector<std::string> progetti =
+        TRY(db::query_all(conn, "SELECT project_id FROM liste_economia WHERE id=?1", {lista_id},
+                          [](const db::Row& row) { return db::get_text(row, 0); }));
+    if (progetti.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(progetti.front());
+}
+
+// Runs `cambia` on the list `lista_id` in one transaction, then books the project's day-work
+// again: a list dated into the last open statement enters it, one dated out of it leaves it. A
+// list booked by a statement whose certificate is issued is refused first, naming it.
+template <class Cambia>
+Status cambia_lista(const DbLock& lock, std::string_view lista_id, Cambia cambia) {
+    sqlite3* conn = lock.conn();
+    TRY(controlla_emessi(conn, Toccato::ListaEconomia, lista_id));
+    const std::optional<std::string> progetto = TRY(progetto_della_lista(conn, lista_id));
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
+    TRY(cambia(conn));
+    if (progetto) TRY(economie_nei_sal(conn, *progetto));
+    return tx.commit();
+}
+
+}  // namespace
+
 Status store_lista_economia(Db& db, std::string_view id, std::string_view titolo,
                             const std::optional<std::string>& data) {
     DbLock lock(db);
-    TRY(db::execute(lock.conn(), "UPDATE liste_economia SET titolo=?2, data=?3 WHERE id=?1",
-                    {id, titolo, data}));
-    return {};
+    return cambia_lista(lock, id, [&](sqlite3* conn) -> Status {
+        TRY(db::execute(conn, "UPDATE liste_economia SET titolo=?2, data=?3 WHERE id=?1",
+                        {id, titolo, data}));
+        return {};
+    });
 }
 
 Result<JsonOut> cmd_list_liste_economia(CommandContext& ctx) {
     const std::string project_id = TRY(arg_text(ctx, "projectId"));
     DbLock lock(expect_db(ctx.app));
     return reply_array(TRY(db::query_all(
-        lock.conn(), "SELECT * FROM liste_economia WHERE project_id=?1 ORDER BY posizione, titolo",
+        lock.conn(),
+        std::string(kListaSelect) + "WHERE l.project_id=?1 ORDER BY l.posizione, l.titolo",
         {project_id}, db::read_lista_economia)));
 }
 
@@ -77,7 +125,7 @@ Result<JsonOut> cmd_create_lista_economia(CommandContext& ctx) {
                     "(?1,?2,?3,NULL,?4)",
                     {id, project_id, titolo, posizione}));
     db::Statement read =
-        TRY(db::Statement::prepare(lock.conn(), "SELECT * FROM liste_economia WHERE id=?1"));
+        TRY(db::Statement::prepare(lock.conn(), std::string(kListaSelect) + "WHERE l.id=?1"));
     return reply(db::query_lista_economia(read, id));
 }
 
@@ -94,7 +142,10 @@ Result<JsonOut> cmd_update_lista_economia(CommandContext& ctx) {
 Result<JsonOut> cmd_delete_lista_economia(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     DbLock lock(expect_db(ctx.app));
-    TRY(db::execute(lock.conn(), "DELETE FROM liste_economia WHERE id=?1", {id}));
+    TRY(cambia_lista(lock, id, [&](sqlite3* conn) -> Status {
+        TRY(db::execute(conn, "DELETE FROM liste_economia WHERE id=?1", {id}));
+        return {};
+    }));
     return json_null();
 }
 
@@ -112,6 +163,7 @@ Result<JsonOut> cmd_create_voce_economia(CommandContext& ctx) {
         TRY(arg_record<VoceEconomiaInput>(ctx, "input", decode_voce_economia_input));
     DbLock lock(expect_db(ctx.app));
     TRY(db::richiedi_genitore(lock.conn(), db::kListaEconomia, lista_id));
+    TRY(controlla_emessi(lock.conn(), Toccato::ListaEconomia, lista_id));
     const std::string id = db::new_uuid_v4();
     const std::int64_t posizione =
         TRY(next_posizione(lock.conn(), "voci_economia", "lista_id", lista_id));
@@ -129,6 +181,8 @@ Result<JsonOut> cmd_update_voce_economia(CommandContext& ctx) {
     const VoceEconomiaInput in =
         TRY(arg_record<VoceEconomiaInput>(ctx, "input", decode_voce_economia_input));
     DbLock lock(expect_db(ctx.app));
+    if (const auto lista = TRY(lista_della_voce(lock.conn(), id)))
+        TRY(controlla_emessi(lock.conn(), Toccato::ListaEconomia, *lista));
     TRY(db::execute(lock.conn(),
                     "UPDATE voci_economia SET tipo=?2, descrizione=?3, um=?4, qty=?5, prezzo=?6 "
                     "WHERE id=?1",
@@ -139,6 +193,8 @@ Result<JsonOut> cmd_update_voce_economia(CommandContext& ctx) {
 Result<JsonOut> cmd_delete_voce_economia(CommandContext& ctx) {
     const std::string id = TRY(arg_text(ctx, "id"));
     DbLock lock(expect_db(ctx.app));
+    if (const auto lista = TRY(lista_della_voce(lock.conn(), id)))
+        TRY(controlla_emessi(lock.conn(), Toccato::ListaEconomia, *lista));
     TRY(db::execute(lock.conn(), "DELETE FROM voci_economia WHERE id=?1", {id}));
     return json_null();
 }

@@ -52,6 +52,8 @@ void append_json(std::string& out, const Project& p) {
         .opt_text("ritenutaRif", p.ritenuta_rif)
         .number("ribassoPct", p.ribasso_pct)
         .flag("manodoperaSenzaRibasso", p.manodopera_senza_ribasso)
+        .number("economiaSpeseGeneraliPct", p.economia_spese_generali_pct)
+        .number("economiaUtilePct", p.economia_utile_pct)
         .text("createdAt", p.created_at)
         .text("updatedAt", p.updated_at);
 }
@@ -93,6 +95,11 @@ Result<ProjectInput> decode_project_input(const Json& o) {
     in.ribasso_pct = TRY(
         controlla_campo(Campo::ProgettoRibassoPct, TRY(field_or(o, "ribassoPct", 0.0, field_f64))));
     in.manodopera_senza_ribasso = TRY(field_or(o, "manodoperaSenzaRibasso", false, field_bool));
+    in.economia_spese_generali_pct =
+        TRY(controlla_campo(Campo::ProgettoEconomiaSpeseGeneraliPct,
+                            TRY(field_opt_f64(o, "economiaSpeseGeneraliPct"))));
+    in.economia_utile_pct = TRY(controlla_campo(Campo::ProgettoEconomiaUtilePct,
+                                                TRY(field_opt_f64(o, "economiaUtilePct"))));
     return in;
 }
 
@@ -172,7 +179,10 @@ Status check_aliquote_certificate(sqlite3* conn, std::string_view id, const Proj
     if (prima->anticipazione_pct == in.anticipazione_pct &&
         prima->ritenuta_pct == in.ritenuta_pct && prima->pnrr == in.pnrr &&
         prima->ribasso_pct == in.ribasso_pct &&
-        prima->manodopera_senza_ribasso == in.manodopera_senza_ribasso)
+        prima->manodopera_senza_ribasso == in.manodopera_senza_ribasso &&
+        in.economia_spese_generali_pct.value_or(prima->economia_spese_generali_pct) ==
+            prima->economia_spese_generali_pct &&
+        in.economia_utile_pct.value_or(prima->economia_utile_pct) == prima->economia_utile_pct)
         return {};
     return controlla_emessi(conn, Toccato::Progetto, id);
 }
@@ -197,6 +207,8 @@ Result<JsonOut> cmd_update_project(CommandContext& ctx) {
         "                anticipazione_pct=?19, esecutore=?20, garanzia_importo=?21, pnrr=?22,\n"
         "                ritenuta_pct=?23, ritenuta_rif=?24, ribasso_pct=?25,\n"
         "                manodopera_senza_ribasso=?26,\n"
+        "                economia_spese_generali_pct=COALESCE(?27, economia_spese_generali_pct),\n"
+        "                economia_utile_pct=COALESCE(?28, economia_utile_pct),\n"
         "                updated_at=strftime('%Y-%m-%dT%H:%M:%SZ','now')\n"
         "         WHERE id=?1"));
     bind_identita(stmt.bind(1, id), in)
@@ -210,7 +222,9 @@ Result<JsonOut> cmd_update_project(CommandContext& ctx) {
         .bind(23, in.ritenuta_pct)
         .bind(24, in.ritenuta_rif)
         .bind(25, in.ribasso_pct)
-        .bind(26, in.manodopera_senza_ribasso);
+        .bind(26, in.manodopera_senza_ribasso)
+        .bind(27, in.economia_spese_generali_pct)
+        .bind(28, in.economia_utile_pct);
     TRY(stmt.run());
     TRY(project_changed_or_not_found(lock.conn(), id));
     return respond_project(load_project(lock.conn(), id));

@@ -49,12 +49,16 @@ struct ProjectInput {
     std::optional<std::string> ritenuta_rif;
     double ribasso_pct = 0.0;  // the tender discount, per cent
     bool manodopera_senza_ribasso = false;
+    // The day-work rule's overheads and profit; none keeps what the project has.
+    std::optional<double> economia_spese_generali_pct;
+    std::optional<double> economia_utile_pct;
 };
 
-// Appends the project's JSON object: its 29 keys, id, name, client, location, ivaDefault, status,
+// Appends the project's JSON object: its 31 keys, id, name, client, location, ivaDefault, status,
 // archived, ente, oggetto, cup, cig, rup, tecnico, esecutore, splitPayment, docLang, profilo,
 // avvioProcedura, meseAggiudicazione, metodologiaRevisione, anticipazionePct, garanziaImporto,
-// pnrr, ritenutaPct, ritenutaRif, ribassoPct, manodoperaSenzaRibasso, createdAt, updatedAt, in
+// pnrr, ritenutaPct, ritenutaRif, ribassoPct, manodoperaSenzaRibasso, economiaSpeseGeneraliPct,
+// economiaUtilePct, createdAt, updatedAt, in
 // that order (the two retention keys
 // null when the project keeps the public retention).
 void append_json(std::string& out, const Project& project);

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "commands/libretto_misure.h"
 #include "conti/catena.h"
+#include "conti/contratto.h"
 #include "conti/dati_registro.h"
 #include "conti/libretto_misure.h"
 #include "conti/pagamenti.h"
@@ -54,21 +55,22 @@ struct SalVicino {
     std::string data;
 };
 
-// The dated statement of `computo_id` nearest to `numero` on one side: below it (`prima`) or
-// above it. Dates that are not calendar days (stored by older versions) are passed over.
+// The dated statement of the project of `computo_id` nearest to `numero` on one side: below it
+// (`prima`) or above it. One numbering runs over the project's statements, whatever bill they
+// were made from, and so does time. Dates that are not calendar days (stored by older versions)
+// are passed over.
 Result<std::optional<SalVicino>> sal_vicino(sqlite3* conn, std::string_view computo_id,
                                             std::int64_t numero, bool prima) {
-    const std::vector<SalVicino> vicini = TRY(db::query_all(
-        conn,
-        // A variant's first statement follows its contract bill's last one in time too.
-        std::string(prima ? kCatenaSql : kSeguitoSql) +
-            (prima ? "SELECT numero, data FROM sal WHERE computo_id IN catena AND numero<?2 AND "
-                     "data IS NOT NULL ORDER BY numero DESC"
-                   : "SELECT numero, data FROM sal WHERE computo_id IN seguito AND numero>?2 AND "
-                     "data IS NOT NULL ORDER BY numero"),
-        {computo_id, numero}, [](const db::Row& row) -> Result<SalVicino> {
-            return SalVicino{TRY(db::get_i64(row, 0)), TRY(db::get_text(row, 1))};
-        }));
+    constexpr std::string_view kDelProgetto =
+        "SELECT s.numero, s.data FROM sal s JOIN computi c ON c.id = s.computo_id WHERE "
+        "c.project_id = (SELECT project_id FROM computi WHERE id = ?1) AND s.data IS NOT NULL ";
+    const std::vector<SalVicino> vicini = TRY(
+        db::query_all(conn,
+                      std::string(kDelProgetto) + (prima ? "AND s.numero<?2 ORDER BY s.numero DESC"
+                                                         : "AND s.numero>?2 ORDER BY s.numero"),
+                      {computo_id, numero}, [](const db::Row& row) -> Result<SalVicino> {
+                          return SalVicino{TRY(db::get_i64(row, 0)), TRY(db::get_text(row, 1))};
+                      }));
     for (const SalVicino& v : vicini)
         if (parse_iso_date(v.data)) return std::optional<SalVicino>(v);
     return std::optional<SalVicino>();
@@ -89,20 +91,6 @@ Status check_ordine_date(sqlite3* conn, std::string_view computo_id, std::int64_
     return {};
 }
 
-// The first statement of a bill that varies nothing starts the payments at "SAL n. 1": when
-// other bills of the project already have issued payment certificates, it is refused until the
-// user confirms, naming them (a variant made as a plain copy would pay their work again).
-Status check_primo_sal(sqlite3* conn, std::string_view computo_id) {
-    const std::vector<CertificatoAltroComputo> emessi =
-        TRY(certificati_altri_computi(conn, computo_id));
-    if (emessi.empty()) return {};
-    std::vector<std::string> voci;
-    for (const CertificatoAltroComputo& c : emessi)
-        voci.push_back(c.titolo_computo + ", SAL n. " + std::to_string(c.numero) + ": " +
-                       c.nome_file + " (" + format_data_it(c.emesso_il) + ")");
-    return fail(rifiuto_primo_sal_emessi(elenco_citato(voci, "; ")));
-}
-
 AppError sal_non_trovato(std::string_view id) {
     return AppError::not_found("stato di avanzamento", id);
 }
@@ -113,6 +101,39 @@ AppError sal_non_trovato(std::string_view id) {
 std::string riga_nel_computo(std::string_view computo) {
     return "COALESCE((SELECT v.id FROM righe_computo v WHERE v.computo_id=" + std::string(computo) +
            " AND v.origine_id = p.riga_id ORDER BY v.posizione LIMIT 1), p.riga_id)";
+}
+
+// The bills of the contract of the project bound as `progetto`, as a list for "IN (…)".
+std::string computi_contratto_sql(std::string_view progetto) {
+    return "SELECT c.id FROM computi c WHERE c.project_id = " + std::string(progetto) +
+           " AND c.contratto <> 0 AND NOT EXISTS (SELECT 1 FROM computi w WHERE "
+           "w.computo_variato_id = c.id)";
+}
+
+// The same as `riga_nel_computo` over every bill of the contract of the project `progetto`.
+std::string riga_nel_contratto(std::string_view progetto) {
+    return "COALESCE((SELECT v.id FROM righe_computo v WHERE v.computo_id IN (" +
+           computi_contratto_sql(progetto) +
+           ") AND v.origine_id = p.riga_id ORDER BY v.posizione LIMIT 1), p.riga_id)";
+}
+
+// The executed quantity of every bill row of the contract in the statements `precedenti` (the
+// ones a contract statement follows), a row's quantity going to the variant's row copied from it.
+Result<std::unordered_map<std::string, double>> quantita_precedenti_contratto(
+    sqlite3* conn, std::string_view project_id, const std::vector<StatoPrecedente>& precedenti) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn, "SELECT " + riga_nel_contratto("?1") +
+                  ", p.qta_eseguita FROM sal_righe p WHERE p.riga_id IS NOT NULL AND p.sal_id = ?2 "
+                  "ORDER BY p.posizione, p.rowid"));
+    std::unordered_map<std::string, double> out;
+    for (const StatoPrecedente& prec : precedenti) {
+        if (!prec.id) continue;
+        db::Rows rows = TRY(db::bind_two_params(stmt, project_id, *prec.id));
+        while (std::optional<db::Row> row = TRY(rows.next()))
+            out.insert_or_assign(TRY(db::get_text(*row, 0)), TRY(db::get_f64(*row, 1)));
+        TRY(stmt.reset());
+    }
+    return out;
 }
 
 // The executed quantity of every bill row in the previous statement of the number `numero`:
@@ -147,17 +168,25 @@ struct RigaNuova {
     double qta_totale = 0.0;
     double qta_eseguita = 0.0;
     std::int64_t posizione = 0;
+    bool a_corpo = false;
 };
 
+// The rows of the previous statement `precedente` whose work no bill of the contract of the
+// project `project_id` holds now, with their kind.
 Result<std::vector<RigaNuova>> righe_orfane(sqlite3* conn, std::string_view precedente,
-                                            std::string_view computo_id) {
+                                            std::string_view project_id) {
     return db::query_all(
         conn,
         "SELECT p.riga_id, p.codice, p.descrizione, p.um, p.prezzo, p.qta_totale, "
-        "p.qta_eseguita, p.posizione FROM sal_righe p WHERE p.sal_id=?1 AND p.qta_eseguita > 0 "
-        "AND (p.riga_id IS NULL OR NOT EXISTS (SELECT 1 FROM righe_computo rc WHERE rc.id=" +
-            riga_nel_computo("?2") + " AND rc.computo_id=?2)) ORDER BY p.posizione",
-        {precedente, computo_id}, [](const db::Row& row) -> Result<RigaNuova> {
+        "p.qta_eseguita, p.posizione, COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN "
+        "computi kb ON kb.id = kr.computo_id WHERE kr.id = p.riga_id), p.a_corpo, (SELECT "
+        "c.a_corpo FROM sal s JOIN "
+        "computi c ON c.id = s.computo_id WHERE s.id = p.sal_id)) FROM sal_righe p WHERE "
+        "p.sal_id=?1 AND p.qta_eseguita > 0 AND (p.riga_id IS NULL OR NOT EXISTS (SELECT 1 FROM "
+        "righe_computo rc WHERE rc.id=" +
+            riga_nel_contratto("?2") + " AND rc.computo_id IN (" + computi_contratto_sql("?2") +
+            "))) ORDER BY p.posizione, p.rowid",
+        {precedente, project_id}, [](const db::Row& row) -> Result<RigaNuova> {
             RigaNuova r;
             r.riga_id = TRY(db::get_opt_text(row, 0));
             r.codice = TRY(db::get_opt_text(row, 1));
@@ -167,6 +196,7 @@ Result<std::vector<RigaNuova>> righe_orfane(sqlite3* conn, std::string_view prec
             r.qta_totale = TRY(db::get_f64(row, 5));
             r.qta_eseguita = TRY(db::get_f64(row, 6));
             r.posizione = TRY(db::get_i64(row, 7));
+            r.a_corpo = TRY(db::get_flag(row, 8));
             return r;
         });
 }
@@ -176,23 +206,27 @@ Result<std::vector<RigaNuova>> righe_orfane(sqlite3* conn, std::string_view prec
 // since), as its code or description; none when every row keeps at least its value. The new
 // statement's amounts are summed once per bill row: looked up row by row, 10,000 rows took seconds.
 Result<std::optional<std::string>> riga_scesa(sqlite3* conn, std::string_view precedente,
-                                              std::string_view nuovo, std::string_view computo_id) {
+                                              std::string_view nuovo, std::string_view project_id) {
     // Each previous row's bill row is a column of its own, joined by equality (rows without a
     // bill row under ''), so that the new amounts are found through an index: with the lookup
     // inside the join's condition, 10,000 rows took 45 s.
     const std::vector<std::string> scese = TRY(db::query_all(
         conn,
-        "WITH nuove AS (SELECT COALESCE(n.riga_id, '') AS riga, SUM(imp_sal(c.a_corpo, "
+        "WITH nuove AS (SELECT COALESCE(n.riga_id, '') AS riga, SUM(imp_sal(COALESCE((SELECT "
+        "kb.a_corpo FROM righe_computo kr JOIN "
+        "computi kb ON kb.id = kr.computo_id WHERE kr.id = n.riga_id), n.a_corpo, c.a_corpo), "
         "n.qta_eseguita, n.qta_totale, n.prezzo)) AS importo FROM sal_righe n JOIN sal ns ON "
         "ns.id = n.sal_id JOIN computi c ON c.id = ns.computo_id WHERE n.sal_id=?2 GROUP BY 1), "
         "prima AS (SELECT p.posizione, COALESCE(NULLIF(TRIM(p.codice),''), p.descrizione) AS "
-        "nome, imp_sal(c.a_corpo, p.qta_eseguita, p.qta_totale, p.prezzo) AS importo, COALESCE(" +
-            riga_nel_computo("?3") +
+        "nome, imp_sal(COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN computi kb ON "
+        "kb.id = kr.computo_id WHERE kr.id = p.riga_id), p.a_corpo, c.a_corpo), p.qta_eseguita, "
+        "p.qta_totale, p.prezzo) AS importo, COALESCE(" +
+            riga_nel_contratto("?3") +
             ", '') AS riga FROM sal_righe p JOIN sal ps ON ps.id = p.sal_id JOIN computi c ON "
             "c.id = ps.computo_id WHERE p.sal_id=?1 AND p.qta_eseguita > 0) "
             "SELECT prima.nome FROM prima LEFT JOIN nuove ON nuove.riga = prima.riga WHERE "
             "prima.importo > COALESCE(nuove.importo, 0) ORDER BY prima.posizione LIMIT 1",
-        {precedente, nuovo, computo_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
+        {precedente, nuovo, project_id}, [](const db::Row& row) { return db::get_text(row, 0); }));
     if (scese.empty()) return std::optional<std::string>();
     return std::optional<std::string>(scese.front());
 }
@@ -353,13 +387,22 @@ void append_json(std::string& out, const SalElencato& s) {
     out += '}';
 }
 
-Result<SalElencato> elencato(sqlite3* conn, Sal sal, double pct, bool ultimo) {
-    const RecuperoAnticipazione r =
-        TRY(calc_recupero_anticipazione(conn, sal.computo_id, sal.numero, pct));
+Result<SalElencato> elencato(sqlite3* conn, Sal sal, const Project& project, bool ultimo) {
     SalElencato out;
     out.importi = TRY(load_importi_stato(conn, sal.id));
-    sal.importo = out.importi.eseguito.netto;
-    out.importo_precedente = TRY(netto_stato_precedente(conn, sal.computo_id, sal.numero));
+    RecuperoAnticipazione r;
+    if (sal.contratto) {
+        // The contract's statement: its day-work is in its works, and it follows the project's.
+        r = TRY(calc_recupero_contratto(conn, sal, project));
+        sal.importo = TRY(maturato_stato(conn, sal.id));
+        out.importo_precedente =
+            TRY(maturato_precedenti(conn, TRY(stati_precedenti(conn, project.id, sal.numero))));
+    } else {
+        r = TRY(calc_recupero_anticipazione(conn, sal.computo_id, sal.numero,
+                                            project.anticipazione_pct));
+        sal.importo = out.importi.eseguito.netto;
+        out.importo_precedente = TRY(netto_stato_precedente(conn, sal.computo_id, sal.numero));
+    }
     out.da_recuperare_prima = round_importo(r.anticipazione - r.recuperato_prima, 2);
     out.da_recuperare = round_importo(r.anticipazione - r.recuperato_prima - r.recupero, 2);
     out.certificato = TRY(certificato_del_sal(conn, sal.id));
@@ -375,14 +418,18 @@ Result<SalElencato> elencato(sqlite3* conn, Result<Sal> sal) {
     if (!sal) return fail(std::move(sal).error());
     const Computo computo = TRY(load_computo(conn, sal->computo_id));
     const Project project = TRY(load_project(conn, computo.project_id));
-    // The last statement of the account: a variant's statements come after the contract's.
+    // The last statement of the account: a variant's statements come after the contract's, and
+    // the contract's statements are the project's.
     db::Statement ultimo = TRY(db::Statement::prepare(
-        conn,
-        std::string(kSeguitoSql) + "SELECT MAX(numero) FROM sal WHERE computo_id IN seguito"));
+        conn, sal->contratto
+                  ? "SELECT MAX(s.numero) FROM sal s JOIN computi c ON c.id = s.computo_id WHERE "
+                    "c.project_id = (SELECT project_id FROM computi WHERE id = ?1)"
+                  : std::string(kSeguitoSql) +
+                        "SELECT MAX(numero) FROM sal WHERE computo_id IN seguito"));
     const std::int64_t massimo = TRY(db::query_first(
         ultimo, {sal->computo_id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
     const bool e_ultimo = sal->numero == massimo;
-    return elencato(conn, std::move(*sal), project.anticipazione_pct, e_ultimo);
+    return elencato(conn, std::move(*sal), project, e_ultimo);
 }
 
 }  // namespace
@@ -456,69 +503,94 @@ void append_json(std::string& out, const RigaConPrecedente& r) {
 
 }  // namespace
 
+namespace {
+
+// The bill `computo` in the contract of its project: already there; else, when the project has
+// no contract yet, the bill of its first statement makes it (marked by the caller's
+// transaction); a bill outside a contract that exists gets no statement, and says why.
+Result<bool> entra_nel_contratto(sqlite3* conn, const Computo& computo) {
+    if (computo.contratto) return false;
+    const std::vector<ComputoDelContratto> contratto =
+        TRY(computi_del_contratto(conn, computo.project_id));
+    if (contratto.empty()) return true;
+    std::vector<std::string> titoli;
+    for (const ComputoDelContratto& c : contratto) titoli.push_back(c.titolo);
+    return fail(rifiuto_sal_fuori_contratto(computo.titolo, elenco_citato(titoli, "; ")));
+}
+
+// The number of a new statement of the project: after every statement there and every issued
+// certificate, its statement there or not (deleted, or missing from a restored copy), so that no
+// number is asked twice.
+Result<std::int64_t> numero_nuovo_sal(sqlite3* conn, std::string_view project_id) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn,
+        "SELECT MAX(COALESCE((SELECT MAX(s.numero) FROM sal s JOIN computi c ON c.id = "
+        "s.computo_id WHERE c.project_id = ?1),0), COALESCE((SELECT MAX(d.sal_numero) FROM "
+        "documenti_emessi d JOIN computi c ON c.id = d.computo_id WHERE c.project_id = ?1 AND "
+        "d.tipo IN (?2,?3)),0))"));
+    const std::int64_t visti =
+        TRY(db::query_first(stmt, {project_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
+                            [](const db::Row& row) { return db::get_i64(row, 0); }));
+    return std::max(visti, TRY(ultimo_numero_pagato_progetto(conn, project_id))) + 1;
+}
+
+}  // namespace
+
 Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
                        const std::optional<std::string>& data, bool conferma) {
+    (void)conferma;  // one numbering runs over the project: no first statement to confirm
     TRY(check_data_valida(data));
     sqlite3* conn = lock.conn();
     // The accounts went on in a variant: the contract bill takes no statement after it.
     if (const auto variante = TRY(variante_avviata(conn, computo_id)))
         return fail(rifiuto_sal_contratto_variato(variante->titolo, variante->numero));
-    // A variant's statements follow its contract bill's in number, and never take the number of
-    // an issued certificate of the account, its statement there or not (deleted, or missing from
-    // a restored copy): two papers of one number would ask for one payment twice.
-    db::Statement numero_stmt = TRY(db::Statement::prepare(
-        conn,
-        std::string(kCatenaSql) +
-            "SELECT MAX(COALESCE((SELECT MAX(numero) FROM sal WHERE computo_id IN catena),0), "
-            "COALESCE((SELECT MAX(sal_numero) FROM documenti_emessi WHERE computo_id IN "
-            "catena AND tipo IN (?2,?3)),0))+1"));
-    const std::int64_t numero =
-        std::max(TRY(db::query_first(numero_stmt,
-                                     {computo_id, kTipoCertificatoSal, kTipoCertificatoSalPrivato},
-                                     [](const db::Row& row) { return db::get_i64(row, 0); })),
-                 TRY(ultimo_numero_pagato(conn, TRY(contratto_del_computo(conn, computo_id)))) + 1);
-    if (numero == 1 && !conferma) TRY(check_primo_sal(conn, computo_id));
+    const Computo computo = TRY(load_computo(conn, computo_id));
+    const bool primo_del_contratto = TRY(entra_nel_contratto(conn, computo));
+    const std::int64_t numero = TRY(numero_nuovo_sal(conn, computo.project_id));
     TRY(check_ordine_date(conn, computo_id, numero, data));
     const std::string id = db::new_uuid_v4();
     {
         db::Transaction tx = TRY(db::Transaction::begin(lock));
+        if (primo_del_contratto)
+            TRY(db::execute(conn, "UPDATE computi SET contratto=1 WHERE id=?1", {computo_id}));
         db::Statement insert_sal = TRY(db::Statement::prepare(
             conn,
-            "INSERT INTO sal (id, computo_id, numero, data, note, created_at)\n"
-            "         VALUES (?1,?2,?3,?4,NULL, strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
+            "INSERT INTO sal (id, computo_id, numero, data, note, contratto, created_at)\n"
+            "         VALUES (?1,?2,?3,?4,NULL,1, strftime('%Y-%m-%dT%H:%M:%SZ','now'))"));
         insert_sal.bind(1, id).bind(2, computo_id).bind(3, numero).bind(4, data);
         TRY(insert_sal.run());
 
-        const auto eseguite = TRY(quantita_precedenti(conn, computo_id, numero));
-        const std::vector<RigaPerSal> righe = TRY(righe_del_computo(conn, computo_id));
-        const std::vector<std::pair<std::string, std::int64_t>> precedente = TRY(db::query_all(
-            conn,
-            std::string(kCatenaSql) +
-                "SELECT id, numero FROM sal WHERE computo_id IN catena AND numero<?2 ORDER BY "
-                "numero DESC LIMIT 1",
-            {computo_id, numero},
-            [](const db::Row& row) -> Result<std::pair<std::string, std::int64_t>> {
-                return std::pair{TRY(db::get_text(row, 0)), TRY(db::get_i64(row, 1))};
-            }));
-        // The bill's rows with the quantities carried over, then the previous statement's rows
-        // that hold work the bill no longer has.
+        // The statement covers every bill of the contract, each row with its bill's kind and the
+        // quantity the statements before it carried, then the rows of those statements that
+        // hold work no bill has now.
+        const std::vector<StatoPrecedente> precedenti =
+            TRY(stati_precedenti(conn, computo.project_id, numero, true));
+        const auto eseguite =
+            TRY(quantita_precedenti_contratto(conn, computo.project_id, precedenti));
         std::vector<RigaNuova> nuove;
-        nuove.reserve(righe.size());
-        for (const RigaPerSal& r : righe) {
-            const auto carried = eseguite.find(r.id);
-            nuove.push_back({r.id, r.codice, r.descrizione, r.um, r.prezzo_unitario, r.qty,
-                             carried == eseguite.end() ? 0.0 : carried->second, r.posizione});
+        // Each bill's rows keep their order after the bills before it; a project of one bill
+        // keeps the bill's own positions.
+        constexpr std::int64_t kPassoComputo = 1'000'000'000;
+        std::int64_t inizio = 0;
+        for (const ComputoDelContratto& c : TRY(computi_del_contratto(conn, computo.project_id))) {
+            for (const RigaPerSal& r : TRY(righe_del_computo(conn, c.id))) {
+                const auto carried = eseguite.find(r.id);
+                nuove.push_back({r.id, r.codice, r.descrizione, r.um, r.prezzo_unitario, r.qty,
+                                 carried == eseguite.end() ? 0.0 : carried->second,
+                                 inizio + r.posizione, c.a_corpo});
+            }
+            inizio += kPassoComputo;
         }
-        if (!precedente.empty()) {
-            std::vector<RigaNuova> orfane =
-                TRY(righe_orfane(conn, precedente.front().first, computo_id));
+        for (const StatoPrecedente& p : precedenti) {
+            if (!p.id) continue;
+            std::vector<RigaNuova> orfane = TRY(righe_orfane(conn, *p.id, computo.project_id));
             for (RigaNuova& r : orfane) nuove.push_back(std::move(r));
         }
         db::Statement insert_riga = TRY(db::Statement::prepare(
             conn,
             "INSERT INTO sal_righe (id, sal_id, riga_id, codice, descrizione, um, prezzo, "
-            "qta_totale, qta_eseguita, posizione)\n"
-            "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)"));
+            "qta_totale, qta_eseguita, posizione, a_corpo)\n"
+            "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)"));
         const std::vector<std::string> ids = db::new_uuids_v4(nuove.size());
         for (std::size_t i = 0; i < nuove.size(); ++i) {
             const RigaNuova& r = nuove[i];
@@ -531,15 +603,19 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
                 .bind(7, r.prezzo)
                 .bind(8, r.qta_totale)
                 .bind(9, r.qta_eseguita)
-                .bind(10, r.posizione);
+                .bind(10, r.posizione)
+                .bind(11, r.a_corpo);
             TRY(insert_riga.run());
             TRY(insert_riga.reset());
         }
-        if (!precedente.empty())
-            if (const auto scesa = TRY(riga_scesa(conn, precedente.front().first, id, computo_id)))
-                return fail(rifiuto_sal_sotto(precedente.front().second, *scesa));
-        // Rows measured in the book take its lines up to the statement's day.
+        for (const StatoPrecedente& p : precedenti)
+            if (p.id)
+                if (const auto scesa = TRY(riga_scesa(conn, *p.id, id, computo.project_id)))
+                    return fail(rifiuto_sal_sotto(p.numero, *scesa));
+        // Rows measured in the book take its lines up to the statement's day, and the day-work
+        // lists dated up to it are booked.
         TRY(libretto_nei_sal(conn, computo_id, id));
+        TRY(economie_nei_sal(conn, computo.project_id));
         TRY(tx.commit());
     }
     return load_sal(conn, id);
@@ -551,17 +627,25 @@ Result<JsonOut> cmd_list_sal(CommandContext& ctx) {
     {
         DbLock lock(expect_db(ctx.app));
         sqlite3* conn = lock.conn();
+        // A contract bill shows the statements of the contract, whatever bill they were made
+        // from, after those it kept of its own before; any other bill its own.
         const std::vector<Sal> sal = TRY(db::query_all(
-            conn, std::string(db::SAL_SELECT) + " WHERE s.computo_id=?1 ORDER BY s.numero",
+            conn,
+            std::string(db::SAL_SELECT) +
+                " WHERE s.computo_id=?1 OR (s.contratto <> 0 AND EXISTS (SELECT 1 FROM computi b "
+                "JOIN computi a ON a.project_id = b.project_id WHERE b.id = ?1 AND b.contratto <> "
+                "0 AND a.id = s.computo_id AND a.contratto <> 0 AND NOT EXISTS (SELECT 1 FROM "
+                "computi w WHERE w.computo_variato_id IN (a.id, b.id)))) ORDER BY s.numero, "
+                "s.created_at",
             {computo_id}, db::read_sal));
         if (!sal.empty()) {
             const Computo computo = TRY(load_computo(conn, computo_id));
             const Project project = TRY(load_project(conn, computo.project_id));
-            // The account closes in the variant when it holds statements.
+            // The account closes in the variant when it holds statements; the contract's on its
+            // last statement.
             const bool chiude_qui = !TRY(variante_avviata(conn, computo_id));
             for (const Sal& s : sal)
-                elenco.push_back(TRY(
-                    elencato(conn, s, project.anticipazione_pct, chiude_qui && &s == &sal.back())));
+                elenco.push_back(TRY(elencato(conn, s, project, chiude_qui && &s == &sal.back())));
         }
     }
     return reply_array(elenco);
@@ -590,8 +674,9 @@ Result<JsonOut> cmd_delete_sal(CommandContext& ctx) {
     const std::vector<std::int64_t> dopo = TRY(db::query_all(
         conn,
         std::string(kSeguitoSql) +
-            "SELECT numero FROM sal WHERE computo_id IN seguito AND numero>?2 ORDER BY numero "
-            "LIMIT 1",
+            "SELECT s.numero FROM sal s WHERE (s.computo_id IN seguito OR (s.contratto <> 0 AND "
+            "s.computo_id IN (SELECT a.id FROM computi a JOIN computi b ON b.project_id = "
+            "a.project_id WHERE b.id = ?1))) AND s.numero>?2 ORDER BY s.numero LIMIT 1",
         {sal->computo_id, sal->numero}, [](const db::Row& row) { return db::get_i64(row, 0); }));
     if (!dopo.empty()) return fail(rifiuto_sal_non_ultimo(sal->numero, dopo.front()));
     // An issued statement goes only when the user, told what stays, confirmed it.
@@ -599,7 +684,14 @@ Result<JsonOut> cmd_delete_sal(CommandContext& ctx) {
         if (const auto emesso = TRY(certificato_del_sal(conn, sal->id)))
             return fail(rifiuto_sal_emesso_da_confermare(sal->numero, emesso->nome_file,
                                                          emesso->emesso_il.substr(0, 10)));
-    TRY(db::execute(conn, "DELETE FROM sal WHERE id=?1", {id}));
+    const std::string project_id = TRY(load_computo(conn, sal->computo_id)).project_id;
+    {
+        db::Transaction tx = TRY(db::Transaction::begin(lock));
+        TRY(db::execute(conn, "DELETE FROM sal WHERE id=?1", {id}));
+        // The day-work it booked waits for the next statement.
+        TRY(economie_nei_sal(conn, project_id));
+        TRY(tx.commit());
+    }
     return json_null();
 }
 
@@ -632,8 +724,9 @@ Result<JsonOut> cmd_set_sal_data(CommandContext& ctx) {
     {
         db::Transaction tx = TRY(db::Transaction::begin(lock));
         TRY(db::execute(conn, "UPDATE sal SET data=?2 WHERE id=?1", {id, data}));
-        // Another day takes other lines of the book.
+        // Another day takes other lines of the book, and other day-work.
         TRY(libretto_nei_sal(conn, sal->computo_id, id));
+        TRY(economie_nei_sal(conn, TRY(load_computo(conn, sal->computo_id)).project_id));
         TRY(tx.commit());
     }
     return reply(elencato(conn, load_sal(conn, id)));
@@ -652,7 +745,14 @@ Result<JsonOut> cmd_list_sal_righe(CommandContext& ctx) {
         // The previous statement of the account, also the contract bill's last for a variant's
         // first one.
         const Sal sal = TRY(load_sal(conn, sal_id));
-        const auto precedenti = TRY(quantita_precedenti(conn, sal.computo_id, sal.numero));
+        std::unordered_map<std::string, double> precedenti;
+        if (sal.contratto) {
+            const std::string progetto = TRY(load_computo(conn, sal.computo_id)).project_id;
+            precedenti = TRY(quantita_precedenti_contratto(
+                conn, progetto, TRY(stati_precedenti(conn, progetto, sal.numero, true))));
+        } else {
+            precedenti = TRY(quantita_precedenti(conn, sal.computo_id, sal.numero));
+        }
         const auto libretto =
             TRY(quantita_libretto_sal(conn, sal.id, data_contabile(sal.data, sal.created_at)));
         righe.reserve(lette.size());
@@ -696,7 +796,15 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
     double eseguita = valore + 0.0;
     if (pct) {
         const Computo computo = TRY(load_computo(conn, sal.computo_id));
-        if (!computo.a_corpo) return fail(AppError::other(kPercentualeSoloCorpo));
+        db::Statement tipo_stmt = TRY(db::Statement::prepare(
+            conn,
+            "SELECT COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN computi kb ON kb.id = "
+            "kr.computo_id WHERE kr.id = r.riga_id), r.a_corpo, ?2) FROM sal_righe r WHERE "
+            "r.id=?1"));
+        const bool a_corpo =
+            TRY(db::query_first(tipo_stmt, {id, computo.a_corpo ? 1 : 0},
+                                [](const db::Row& row) { return db::get_flag(row, 0); }));
+        if (!a_corpo) return fail(AppError::other(kPercentualeSoloCorpo));
         // The quantity is made here, exactly, from the two figures the fields hold: the
         // percentage read back from it is the one typed.
         db::Statement totale_stmt =
@@ -709,7 +817,7 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
     TRY(db::execute(conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1", {id, eseguita}));
 
     // The statement's net works to date, as its certificate reads them.
-    return reply_numero(TRY(load_importi_stato(conn, sal_id)).eseguito.netto);
+    return reply_numero(TRY(maturato_stato(conn, sal_id)));
 }
 
 Result<JsonOut> cmd_set_sal_partite(CommandContext& ctx) {

@@ -1,5 +1,7 @@
 #include "conti/dati_registro.h"
 
+#include "conti/contratto.h"
+
 #include <utility>
 
 #include "conti/catena.h"
@@ -20,6 +22,7 @@ struct UltimoSal {
     std::string id;
     std::int64_t numero = 0;
     std::optional<std::string> data;
+    std::string computo_id;  // read only where the query gives it
 };
 
 }  // namespace
@@ -27,7 +30,9 @@ struct UltimoSal {
 Result<std::vector<RigaContabile>> load_righe_contabili(sqlite3* conn, std::string_view sal_id) {
     return db::query_all(
         conn,
-        "SELECT r.codice, r.descrizione, r.um, r.prezzo, r.qta_eseguita, r.qta_totale, c.a_corpo "
+        "SELECT r.codice, r.descrizione, r.um, r.prezzo, r.qta_eseguita, r.qta_totale, "
+        "COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN computi kb ON kb.id = "
+        "kr.computo_id WHERE kr.id = r.riga_id), r.a_corpo, c.a_corpo) "
         "FROM sal_righe r JOIN sal s ON s.id = r.sal_id JOIN computi c ON c.id = s.computo_id "
         "WHERE r.sal_id=?1 ORDER BY r.posizione",
         {sal_id}, [](const db::Row& row) -> Result<RigaContabile> {
@@ -90,7 +95,10 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
     db::Statement capitoli = TRY(db::Statement::prepare(
         conn,
         "SELECT CASE WHEN chiave_capitolo(rc.capitolo) = '' THEN '(senza categoria)' ELSE "
-        "chiave_capitolo(rc.capitolo) END, COUNT(*), COALESCE(SUM(imp_sal(c.a_corpo, "
+        "chiave_capitolo(rc.capitolo) END, COUNT(*), COALESCE(SUM(imp_sal(COALESCE((SELECT "
+        "kb.a_corpo FROM "
+        "righe_computo kr JOIN computi kb ON kb.id = kr.computo_id WHERE kr.id = sr.riga_id), "
+        "sr.a_corpo, c.a_corpo), "
         "sr.qta_eseguita, sr.qta_totale, sr.prezzo)),0) FROM sal_righe sr JOIN sal s ON s.id = "
         "sr.sal_id JOIN computi c ON c.id = s.computo_id LEFT JOIN righe_computo rc ON rc.id = "
         "sr.riga_id WHERE sr.sal_id=?1 AND sr.qta_eseguita <> 0 GROUP BY "
@@ -113,19 +121,37 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
 Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view richiesto) {
     // A contract bill whose variant holds statements closes on the variant, over both; an unknown
     // bill stays itself, and is not found below.
-    const std::string computo_id = TRY(computo_di_chiusura(conn, richiesto));
+    std::string computo_id = TRY(computo_di_chiusura(conn, richiesto));
+    const auto leggi_ultimo = [](const db::Row& row) -> Result<UltimoSal> {
+        return UltimoSal{
+            TRY(db::get_text(row, 0)), TRY(db::get_i64(row, 1)), TRY(db::get_opt_text(row, 2)), {}};
+    };
+    // A contract bill closes with the project's contract, on its last statement, whatever bill
+    // that was made from.
+    const std::vector<UltimoSal> del_contratto = TRY(db::query_all(
+        conn,
+        "SELECT s.id, s.numero, s.data, s.computo_id FROM sal s JOIN computi a ON a.id = "
+        "s.computo_id JOIN computi b ON b.project_id = a.project_id WHERE b.id = ?1 AND "
+        "b.contratto <> 0 ORDER BY s.numero DESC, s.created_at DESC LIMIT 1",
+        {computo_id}, [&](const db::Row& row) -> Result<UltimoSal> {
+            UltimoSal u = TRY(leggi_ultimo(row));
+            u.computo_id = TRY(db::get_text(row, 3));
+            return u;
+        }));
+    const bool contratto_intero =
+        !del_contratto.empty() && TRY(load_sal(conn, del_contratto.front().id)).contratto;
+    if (contratto_intero) computo_id = del_contratto.front().computo_id;
     const Computo computo = TRY(load_computo(conn, computo_id));
     const Project project = TRY(load_project(conn, computo.project_id));
 
     const std::vector<UltimoSal> ultimi =
-        TRY(db::query_all(conn,
-                          std::string(kCatenaSql) +
-                              "SELECT id, numero, data FROM sal WHERE computo_id IN catena ORDER "
-                              "BY numero DESC LIMIT 1",
-                          {computo_id}, [](const db::Row& row) -> Result<UltimoSal> {
-                              return UltimoSal{TRY(db::get_text(row, 0)), TRY(db::get_i64(row, 1)),
-                                               TRY(db::get_opt_text(row, 2))};
-                          }));
+        contratto_intero
+            ? del_contratto
+            : TRY(db::query_all(conn,
+                                std::string(kCatenaSql) +
+                                    "SELECT id, numero, data FROM sal WHERE computo_id IN catena "
+                                    "ORDER BY numero DESC LIMIT 1",
+                                {computo_id}, leggi_ultimo));
     if (ultimi.empty()) return fail(AppError::not_found(kNessunSal));
     const UltimoSal& ultimo = ultimi.front();
 
@@ -139,15 +165,22 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view r
     // statements there or not), and the whole advance, so that its balance is what is left of
     // the works.
     const std::string contratto = TRY(contratto_del_computo(conn, computo_id));
-    const std::vector<PagamentoRegistrato> pagati = TRY(pagamenti_del_contratto(conn, contratto));
+    const std::vector<PagamentoRegistrato> pagati =
+        contratto_intero ? TRY(pagamenti_del_progetto(conn, project.id))
+                         : TRY(pagamenti_del_contratto(conn, contratto));
     for (const PagamentoRegistrato& p : pagati) {
         d.pagamenti.push_back(
             {p.sal_numero, p.nome_file, p.emesso_il, p.acconto, p.recupero, p.maturato});
         d.anticipazione_recuperata = round_importo(d.anticipazione_recuperata + p.recupero, 2);
     }
+    if (contratto_intero)
+        d.economia = totale_economie(TRY(load_economie_sal(conn, project, ultimo.numero)));
     if (project.anticipazione_pct > 0.0) {
-        const RecuperoAnticipazione r = TRY(calc_recupero_anticipazione(
-            conn, computo_id, ultimo.numero, project.anticipazione_pct));
+        const RecuperoAnticipazione r =
+            contratto_intero
+                ? TRY(calc_recupero_contratto(conn, TRY(load_sal(conn, ultimo.id)), project))
+                : TRY(calc_recupero_anticipazione(conn, computo_id, ultimo.numero,
+                                                  project.anticipazione_pct));
         // A later issued certificate than the last statement there (a copy restored from
         // before it) granted the advance its record holds.
         if (!pagati.empty() && pagati.back().sal_numero > ultimo.numero) {
@@ -190,7 +223,7 @@ double somma_importi_righe(const std::vector<RigaContabile>& righe) {
 
 ImportiContoFinale calc_importi_conto_finale(const DatiContoFinale& dati) {
     ImportiContoFinale i;
-    i.ammontare = dati.importi.eseguito.netto;
+    i.ammontare = round_importo(dati.importi.eseguito.netto + dati.economia, 2);
     i.anticipazione = dati.anticipazione;
     i.pagamenti = dati.pagamenti;
     double acconti = 0.0;

@@ -85,6 +85,8 @@ struct DatiContoFinale {
     std::optional<double> anticipazione;
     // What the issued certificates recovered of it.
     double anticipazione_recuperata = 0.0;
+    // The day-work the contract's statements booked, net of the discount by its own rule.
+    double economia = 0.0;
 };
 
 // The rows of the statement `sal_id`, in position order, zero quantities included.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "conti/catena.h"
+#include "conti/contratto.h"
 #include "conti/pagamenti.h"
 #include "conti/quote_subappalto.h"
 #include "core/json.h"
@@ -29,6 +30,7 @@ Result<DatiSalRiga> read_dati_sal_riga(const db::Row& row) {
     r.riga_id = TRY(db::get_opt_text(row, 6));
     r.sicurezza = TRY(db::get_flag(row, 7));
     r.incidenza_mdo = TRY(db::get_f64(row, 8));
+    r.a_corpo = TRY(db::get_flag(row, 9));
     return r;
 }
 
@@ -168,8 +170,15 @@ double eseguito_riga_corpo(const DatiSalRiga& riga) {
     return percentuale_corpo(riga.qta_eseguita, riga.qta_totale);
 }
 
-double importo_riga_sal(const DatiSalRiga& riga, bool a_corpo) {
-    return calc_importo_sal(a_corpo, riga.qta_eseguita, riga.qta_totale, riga.prezzo);
+double importo_riga_sal(const DatiSalRiga& riga) {
+    return calc_importo_sal(riga.a_corpo, riga.qta_eseguita, riga.qta_totale, riga.prezzo);
+}
+
+bool sal_a_sezioni(const DatiSal& dati) {
+    if (!dati.economie.empty()) return true;
+    const auto corpo = [](const DatiSalRiga& r) { return r.a_corpo; };
+    return std::any_of(dati.righe.begin(), dati.righe.end(), corpo) &&
+           !std::all_of(dati.righe.begin(), dati.righe.end(), corpo);
 }
 
 SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,
@@ -209,8 +218,7 @@ ImportiLavori importi_righe(const DatiSal& dati, Importo importo) {
 }  // namespace
 
 ImportiLavori importi_lavori_sal(const DatiSal& dati) {
-    return importi_righe(dati,
-                         [&](const DatiSalRiga& r) { return importo_riga_sal(r, dati.a_corpo); });
+    return importi_righe(dati, [](const DatiSalRiga& r) { return importo_riga_sal(r); });
 }
 
 ImportiLavori importi_contratto_sal(const DatiSal& dati) {
@@ -229,11 +237,18 @@ ImportiCertificato catena_importi(const DatiSal& dati, double ritenuta_pct) {
     c.importo_contrattuale = c.contratto.netto;
     // The rule rounds the sum of cent amounts, clearing the binary residue (0.2 + 0.7 + 0.1),
     // so that both certificates of one statement print the same retention.
-    c.maturato = c.lavori.netto;
+    // Day-work is net of the discount already, by its own rule.
+    c.maturato = round_importo(c.lavori.netto + dati.economia, 2);
     c.ritenuta_pct = ritenuta_pct;
     c.ritenute = calc_importo_pct(c.maturato, ritenuta_pct);
     c.netto = round_importo(c.maturato - c.ritenute, 2);
-    c.acconti_precedenti = netto_ritenute(dati.totale_precedente, ritenuta_pct);
+    if (dati.precedenti.size() > 1) {
+        double acconti = 0.0;
+        for (double p : dati.precedenti) acconti += netto_ritenute(p, ritenuta_pct);
+        c.acconti_precedenti = round_importo(acconti, 2);
+    } else {
+        c.acconti_precedenti = netto_ritenute(dati.totale_precedente, ritenuta_pct);
+    }
     c.recupero = dati.recupero;
     c.acconto = round_importo(c.netto - c.acconti_precedenti - c.recupero, 2);
     c.svincolo = calc_svincolo_garanzia(dati.garanzia_importo, c.maturato, c.importo_contrattuale);
@@ -270,24 +285,51 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.righe = TRY(db::query_all(
         conn,
         "SELECT r.codice, r.descrizione, r.um, r.prezzo, r.qta_eseguita, r.qta_totale, r.riga_id, "
-        "COALESCE(rc.sicurezza, 0), COALESCE(rc.incidenza_mdo, 0) FROM sal_righe r LEFT JOIN "
-        "righe_computo rc ON rc.id = r.riga_id WHERE r.sal_id=?1 ORDER BY r.posizione",
-        {sal_id}, read_dati_sal_riga));
+        "COALESCE(rc.sicurezza, 0), COALESCE(rc.incidenza_mdo, 0), COALESCE((SELECT kb.a_corpo "
+        "FROM righe_computo kr JOIN "
+        "computi kb ON kb.id = kr.computo_id WHERE kr.id = r.riga_id), r.a_corpo, ?2) FROM "
+        "sal_righe r LEFT JOIN righe_computo rc ON rc.id = r.riga_id WHERE r.sal_id=?1 ORDER BY "
+        "r.posizione, r.rowid",
+        {sal_id, computo.a_corpo ? 1 : 0}, read_dati_sal_riga));
     d.intestazione = build_intestazione_documento(conn, project);
 
-    d.totale_precedente = TRY(netto_stato_precedente(conn, sal.computo_id, sal.numero));
     d.ribasso = ribasso_progetto(project);
-
-    const RecuperoAnticipazione recupero = TRY(
-        calc_recupero_anticipazione(conn, sal.computo_id, sal.numero, project.anticipazione_pct));
+    d.contratto = sal.contratto;
+    RecuperoAnticipazione recupero;
+    if (sal.contratto) {
+        // One statement of the contract follows the project's statements before it, whatever
+        // bill they were made from, and takes the day-work booked up to it.
+        const std::vector<StatoPrecedente> precedenti =
+            TRY(stati_precedenti(conn, project.id, sal.numero));
+        for (const StatoPrecedente& p : precedenti)
+            d.precedenti.push_back(p.maturato_pagato ? *p.maturato_pagato
+                                                     : TRY(maturato_stato(conn, *p.id)));
+        d.totale_precedente = TRY(maturato_precedenti(conn, precedenti));
+        if (d.precedenti.size() < 2) d.precedenti.clear();
+        for (const ListaEconomiaSal& l : TRY(load_economie_sal(conn, project, sal.numero))) {
+            ListaEconomiaStampata s{l.titolo, l.data, l.sal_numero, {}, l.importo};
+            for (const RigaEconomiaSal& r : l.righe)
+                s.righe.push_back(
+                    {r.tipo, r.descrizione, r.um, r.qty, r.tariffa, r.prezzo, r.importo});
+            d.economie.push_back(std::move(s));
+        }
+        double economia = 0.0;
+        for (const ListaEconomiaStampata& l : d.economie) economia += l.importo;
+        d.economia = round_importo(economia, 2);
+        recupero = TRY(calc_recupero_contratto(conn, sal, project));
+    } else {
+        d.totale_precedente = TRY(netto_stato_precedente(conn, sal.computo_id, sal.numero));
+        recupero = TRY(calc_recupero_anticipazione(conn, sal.computo_id, sal.numero,
+                                                   project.anticipazione_pct));
+    }
 
     d.nome_progetto = project.name;
     d.committente = project.client;
     d.titolo_computo = computo.titolo;
     d.data = sal.data;
     d.numero = sal.numero;
-    d.quote_subappaltatori = TRY(calc_quote_subappaltatori(
-        conn, project.id, d.righe, computo.a_corpo, ribasso_progetto(project)));
+    d.quote_subappaltatori =
+        TRY(calc_quote_subappaltatori(conn, project.id, d.righe, ribasso_progetto(project)));
 
     d.a_corpo = computo.a_corpo;
     d.garanzia_importo = project.garanzia_importo;
@@ -313,6 +355,9 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     if (!stampe.empty()) applica_stampa_congelata(d, stampe.front());
     // An issued statement prints again what its certificate paid, whatever came and went since.
     if (const auto pagato = TRY(pagamento_del_sal(conn, sal.id))) {
+        // What it deducted is what its certificate deducted: the statements it followed, as
+        // long as they still add up to it.
+        if (std::abs(d.totale_precedente - pagato->precedente) >= 0.005) d.precedenti.clear();
         d.totale_precedente = pagato->precedente;
         d.recupero = pagato->recupero;
         d.residuo = pagato->residuo;

@@ -54,6 +54,7 @@ struct DatiSalRiga {
     // From the bill row: a safety row (outside the discount) and the labour share, per cent.
     bool sicurezza = false;
     double incidenza_mdo = 0.0;
+    bool a_corpo = false;  // a row of a lump-sum bill, billed by its executed percentage
 };
 
 // One subcontract's share of a statement.
@@ -79,6 +80,24 @@ struct RecuperoAnticipazione {
     double recuperato_prima = 0.0;  // what the statements before this one recovered
 };
 
+// A day-work list as a statement prints it (the lists the contract's statements booked).
+struct ListaEconomiaStampata {
+    std::string titolo;
+    std::optional<std::string> data;
+    std::int64_t sal_numero = 0;
+    struct Riga {
+        std::string tipo;
+        std::string descrizione;
+        std::optional<std::string> um;
+        double qty = 0.0;
+        double tariffa = 0.0;
+        double prezzo = 0.0;  // net unit price, not rounded
+        double importo = 0.0;
+    };
+    std::vector<Riga> righe;
+    double importo = 0.0;
+};
+
 // Everything a statement document needs; a plain value owned by the caller.
 struct DatiSal {
     std::string nome_progetto;
@@ -90,14 +109,22 @@ struct DatiSal {
     std::optional<std::string> data;  // as stored, not reformatted
     std::int64_t numero = 0;
     double totale_precedente = 0.0;  // the previous statement's net amount; 0 without one
-    Ribasso ribasso;                 // the project's tender discount
+    // The net amount of each statement this one follows, when more than one (bills that kept
+    // their own statements before one statement took the whole contract): each is deducted net of
+    // its own retention. Empty: `totale_precedente` alone.
+    std::vector<double> precedenti;
+    Ribasso ribasso;  // the project's tender discount
     double anticipazione_pct = 0.0;
     double recupero = 0.0;
     double residuo = 0.0;
     double anticipazione = 0.0;     // the advance granted on the contract
     double recuperato_prima = 0.0;  // what the statements before this one recovered
     double garanzia_importo = 0.0;
-    bool a_corpo = false;
+    bool a_corpo = false;  // every row is of a lump-sum bill
+    // A statement of the whole contract: every contract bill and the day-work it booked.
+    bool contratto = false;
+    std::vector<ListaEconomiaStampata> economie;  // booked by this statement and those before it
+    double economia = 0.0;                        // their amount, net of the discount
     bool sospeso = false;
     bool partite = true;
     Ritenuta ritenuta;
@@ -171,9 +198,14 @@ double aliquota_riga_corpo(const DatiSalRiga& riga, double contrattuale);
 double eseguito_riga_corpo(const DatiSalRiga& riga);
 
 // The amount of a statement row on every paper of the statement: `calc_importo_sal`, the
-// contract amount × the executed percentage for a lump-sum bill (`a_corpo`), the executed
+// contract amount × the executed percentage for a row of a lump-sum bill, the executed
 // quantity × the price otherwise.
-double importo_riga_sal(const DatiSalRiga& riga, bool a_corpo);
+double importo_riga_sal(const DatiSalRiga& riga);
+
+// Whether the statement prints its works in sections by kind ("Lavori a corpo", "Lavori a
+// misura", "Lavori in economia"): rows of both kinds, or day-work. A statement of one kind
+// without day-work prints as it always did.
+bool sal_a_sezioni(const DatiSal& dati);
 
 // (0, 0) when the guarantee or the contract amount is 0 or negative.
 SvincoloGaranzia calc_svincolo_garanzia(double garanzia, double maturato,

@@ -78,7 +78,10 @@ Result<std::vector<SalDelLibro>> sal_del_libro(sqlite3* conn, std::string_view c
         conn,
         std::string(kSeguitoSql) +
             "SELECT id, computo_id, numero, data, created_at FROM sal WHERE computo_id IN seguito "
-            "ORDER BY numero",
+            // A statement of the contract books the lines of every contract bill.
+            "OR (contratto <> 0 AND EXISTS (SELECT 1 FROM computi b JOIN computi a ON "
+            "a.project_id = b.project_id WHERE b.id = ?1 AND b.contratto <> 0 AND a.id = "
+            "sal.computo_id)) ORDER BY numero",
         {computo_id}, [](const db::Row& row) -> Result<SalDelLibro> {
             SalDelLibro s;
             s.id = TRY(db::get_text(row, 0));

@@ -74,7 +74,7 @@ struct SalDelLibro {
 };
 
 // The statements that may book the lines of rows of `computo_id`: its own and those of every
-// variant made from it, by number.
+// variant made from it, and, for a contract bill, every statement of the contract, by number.
 Result<std::vector<SalDelLibro>> sal_del_libro(sqlite3* conn, std::string_view computo_id);
 
 // The statement that books a line dated `data`: the first of `sal` (by number) dated on or after

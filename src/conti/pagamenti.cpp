@@ -151,6 +151,20 @@ Result<std::vector<PagamentoRegistrato>> pagamenti_del_contratto(sqlite3* conn,
         {contratto_id}, read_pagamento);
 }
 
+Result<std::vector<PagamentoRegistrato>> pagamenti_del_progetto(sqlite3* conn,
+                                                                std::string_view project_id) {
+    return db::query_all(
+        conn, select_pagamenti("WHERE project_id=?1 ORDER BY sal_numero, emesso_il, rowid"),
+        {project_id}, read_pagamento);
+}
+
+Result<std::int64_t> ultimo_numero_pagato_progetto(sqlite3* conn, std::string_view project_id) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn, "SELECT COALESCE(MAX(sal_numero),0) FROM pagamenti_emessi WHERE project_id=?1"));
+    return db::query_first(stmt, {project_id},
+                           [](const db::Row& row) { return db::get_i64(row, 0); });
+}
+
 Result<std::optional<PagamentoRegistrato>> pagamento_del_sal(sqlite3* conn,
                                                              std::string_view sal_id) {
     std::vector<PagamentoRegistrato> trovati =

@@ -65,6 +65,13 @@ Status annota_pagamenti_mancanti(sqlite3* conn);
 Result<std::vector<PagamentoRegistrato>> pagamenti_del_contratto(sqlite3* conn,
                                                                  std::string_view contratto_id);
 
+// Every payment of the project `project_id`, whatever its contract, by statement number.
+Result<std::vector<PagamentoRegistrato>> pagamenti_del_progetto(sqlite3* conn,
+                                                                std::string_view project_id);
+
+// The highest statement number the ledger holds for the project `project_id`, 0 without one.
+Result<std::int64_t> ultimo_numero_pagato_progetto(sqlite3* conn, std::string_view project_id);
+
 // The ledger's row of the statement `sal_id`, none when its certificate is not issued.
 Result<std::optional<PagamentoRegistrato>> pagamento_del_sal(sqlite3* conn,
                                                              std::string_view sal_id);

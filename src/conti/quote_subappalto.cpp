@@ -75,7 +75,7 @@ Result<std::vector<Subappalto>> load_subappalti_progetto(sqlite3* conn,
 }
 
 Result<std::vector<QuotaSubappaltatore>> calc_quote_subappaltatori(
-    sqlite3* conn, std::string_view project_id, std::span<const DatiSalRiga> righe, bool a_corpo,
+    sqlite3* conn, std::string_view project_id, std::span<const DatiSalRiga> righe,
     const Ribasso& ribasso) {
     const std::vector<Subappalto> subappalti = TRY(load_subappalti_progetto(conn, project_id));
     if (subappalti.empty()) return std::vector<QuotaSubappaltatore>{};
@@ -83,7 +83,7 @@ Result<std::vector<QuotaSubappaltatore>> calc_quote_subappaltatori(
     // The amount executed to date of every row, computed once for all subcontracts.
     std::vector<double> importi_righe;
     importi_righe.reserve(righe.size());
-    for (const DatiSalRiga& r : righe) importi_righe.push_back(importo_riga_sal(r, a_corpo));
+    for (const DatiSalRiga& r : righe) importi_righe.push_back(importo_riga_sal(r));
 
     db::Statement voci = TRY(db::Statement::prepare(
         conn, "SELECT riga_id, quota_pct FROM subappalto_voci WHERE subappalto_id=?1"));

@@ -32,11 +32,11 @@ Result<std::vector<Subappalto>> load_subappalti_progetto(sqlite3* conn,
 // A stored percentage as it counts: clamped to 0..100 (stored values need not lie in it).
 double quota_efficace(double quota_pct);
 
-// The quotas of the project `project_id`'s subcontracts on the statement rows `righe` (of a
-// lump-sum bill when `a_corpo`: each row's amount is `importo_riga_sal`), sorted: direct payment
+// The quotas of the project `project_id`'s subcontracts on the statement rows `righe` (each row's
+// amount is `importo_riga_sal`, by its own kind), sorted: direct payment
 // first, then larger amount first, then name in byte order; ties keep the subcontracts' order by
 // position. Each quota is net of the tender `ribasso` by the one rule (`calc_importi_lavori` on
 // the quota's shares of the rows). Any database error ends it with that error.
 Result<std::vector<QuotaSubappaltatore>> calc_quote_subappaltatori(
-    sqlite3* conn, std::string_view project_id, std::span<const DatiSalRiga> righe, bool a_corpo,
+    sqlite3* conn, std::string_view project_id, std::span<const DatiSalRiga> righe,
     const Ribasso& ribasso);

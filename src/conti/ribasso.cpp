@@ -1,10 +1,12 @@
 #include "conti/ribasso.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "conti/catena.h"
+#include "conti/contratto.h"
 #include "conti/pagamenti.h"
 #include "db/load.h"
 #include "importi/importi.h"
@@ -58,7 +60,9 @@ Result<ImportiStato> load_importi_stato(sqlite3* conn, std::string_view sal_id) 
     const Project project = TRY(load_project(conn, progetti.front()));
     const std::vector<RigaStato> righe = TRY(db::query_all(
         conn,
-        "SELECT c.a_corpo, r.prezzo, r.qta_eseguita, r.qta_totale, COALESCE(rc.sicurezza, 0), "
+        "SELECT COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN computi kb ON kb.id = "
+        "kr.computo_id WHERE kr.id = r.riga_id), r.a_corpo, c.a_corpo), r.prezzo, r.qta_eseguita, "
+        "r.qta_totale, COALESCE(rc.sicurezza, 0), "
         "COALESCE(rc.incidenza_mdo, 0) FROM sal_righe r JOIN sal s ON s.id = r.sal_id "
         "JOIN computi c ON c.id = s.computo_id LEFT JOIN righe_computo rc ON rc.id = r.riga_id "
         "WHERE r.sal_id=?1 ORDER BY r.posizione, r.rowid",
@@ -134,11 +138,14 @@ Result<std::vector<StatoEmesso>> load_stati_netti(sqlite3* conn, std::string_vie
         std::string id;
         StatoEmesso stato;
     };
+    // The account's statements: the bill's and the contract bill's it varies, and the statements
+    // of the project's contract, which run over every bill.
     const std::vector<Letto> letti = TRY(db::query_all(
         conn,
         std::string(kCatenaSql) +
-            "SELECT id, numero, data FROM sal WHERE computo_id IN catena AND numero<=?2 ORDER BY "
-            "numero",
+            "SELECT s.id, s.numero, s.data FROM sal s WHERE (s.computo_id IN catena OR "
+            "(s.contratto <> 0 AND s.computo_id IN (SELECT a.id FROM computi a JOIN computi b ON "
+            "b.project_id = a.project_id WHERE b.id = ?1))) AND s.numero<=?2 ORDER BY s.numero",
         {computo_id, numero}, [](const db::Row& row) -> Result<Letto> {
             Letto l;
             l.id = TRY(db::get_text(row, 0));
@@ -146,16 +153,30 @@ Result<std::vector<StatoEmesso>> load_stati_netti(sqlite3* conn, std::string_vie
             l.stato.data = TRY(db::get_opt_text(row, 2));
             return l;
         }));
-    // An issued statement is listed with what its certificate printed, there or not.
+    std::set<std::string> ids;
+    for (const Letto& l : letti) ids.insert(l.id);
+    // An issued statement is listed with what its certificate printed, there or not: those of
+    // the account, and those of the contract's statements (numbered after every bill's own).
     std::map<std::int64_t, StatoEmesso> per_numero;
     const std::string contratto = TRY(contratto_del_computo(conn, computo_id));
-    for (const PagamentoRegistrato& p : TRY(pagamenti_del_contratto(conn, contratto)))
-        if (p.sal_numero <= numero)
+    const std::string progetto = TRY(load_computo(conn, computo_id)).project_id;
+    std::int64_t primo_del_contratto = 0;
+    for (const Letto& l : letti)
+        if (TRY(load_sal(conn, l.id)).contratto) {
+            primo_del_contratto = l.stato.numero;
+            break;
+        }
+    for (const PagamentoRegistrato& p : TRY(pagamenti_del_progetto(conn, progetto))) {
+        const bool del_conto = p.contratto_id == std::optional<std::string>(contratto) ||
+                               (p.sal_id && ids.contains(*p.sal_id)) ||
+                               (primo_del_contratto > 0 && p.sal_numero >= primo_del_contratto);
+        if (del_conto && p.sal_numero <= numero)
             per_numero.emplace(p.sal_numero, StatoEmesso{p.sal_numero, p.sal_data, p.maturato});
+    }
     for (const Letto& l : letti) {
         if (per_numero.contains(l.stato.numero)) continue;
         StatoEmesso s = l.stato;
-        s.importo = TRY(load_importi_stato(conn, l.id)).eseguito.netto;
+        s.importo = TRY(maturato_stato(conn, l.id));
         per_numero.emplace(s.numero, std::move(s));
     }
     std::vector<StatoEmesso> stati;

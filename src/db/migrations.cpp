@@ -32,7 +32,7 @@ constexpr std::string_view kM36 =
 #undef TM_IVA_CUT
 
 // Patterns A, B and C of the Part are written out in full.
-constexpr std::array<Migration, 83> kMigrations = {{
+constexpr std::array<Migration, 90> kMigrations = {{
     {1, "ALTER TABLE righe_computo ADD COLUMN capitolo TEXT"},
     {2, "ALTER TABLE righe_computo ADD COLUMN sicurezza INTEGER NOT NULL DEFAULT 0"},
     {3, "ALTER TABLE righe_computo ADD COLUMN incidenza_mdo REAL NOT NULL DEFAULT 0"},
@@ -132,6 +132,25 @@ constexpr std::array<Migration, 83> kMigrations = {{
     {83,
      "CREATE INDEX IF NOT EXISTS idx_righe_computo_origine ON righe_computo(origine_id, "
      "computo_id) WHERE origine_id IS NOT NULL"},
+    // The bills that form the contract of a project: one numbering of statements runs over them.
+    {84, "ALTER TABLE computi ADD COLUMN contratto INTEGER NOT NULL DEFAULT 0"},
+    // A bill that already holds statements is a contract bill, and so is every variant made
+    // from it.
+    {85,
+     "WITH RECURSIVE seguito(id) AS (SELECT DISTINCT computo_id FROM sal UNION SELECT c.id FROM "
+     "computi c JOIN seguito k ON c.computo_variato_id = k.id) UPDATE computi SET contratto = 1 "
+     "WHERE id IN seguito"},
+    // A statement of the whole contract (every contract bill and the day-work); older ones cover
+    // the bill they were made from alone.
+    {86, "ALTER TABLE sal ADD COLUMN contratto INTEGER NOT NULL DEFAULT 0"},
+    // The kind of the bill a statement row comes from; none in older statements, whose rows all
+    // take their statement's bill's kind.
+    {87, "ALTER TABLE sal_righe ADD COLUMN a_corpo INTEGER"},
+    // The statement that booked a day-work list; none while it waits for one.
+    {88, "ALTER TABLE liste_economia ADD COLUMN sal_id TEXT"},
+    // The works-accounting rule for day-work: overheads on the tariff and profit on both.
+    {89, "ALTER TABLE projects ADD COLUMN economia_spese_generali_pct REAL NOT NULL DEFAULT 15"},
+    {90, "ALTER TABLE projects ADD COLUMN economia_utile_pct REAL NOT NULL DEFAULT 10"},
 }};
 
 // Runs one statement whose failure is expected when its column or object exists already: that

@@ -59,6 +59,8 @@ Result<ListaEconomia> read_lista_economia(const Row& row) {
     l.titolo = TRY(get_text_by_name(row, "titolo"));
     l.data = TRY(get_opt_text_by_name(row, "data"));
     l.posizione = TRY(get_i64_by_name(row, "posizione"));
+    if (Result<std::optional<std::int64_t>> n = get_opt_i64_by_name(row, "sal_numero"))
+        l.sal_numero = *n;
     return l;
 }
 

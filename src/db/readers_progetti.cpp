@@ -32,6 +32,9 @@ Result<Project> read_project(const Row& row) {
         column_or_default(get_opt_text_by_name(row, "metodologia_revisione"), std::nullopt)
             .value_or("B");
     p.anticipazione_pct = or_default(get_f64_by_name(row, "anticipazione_pct"), 0.0);
+    p.economia_spese_generali_pct =
+        or_default(get_f64_by_name(row, "economia_spese_generali_pct"), 15.0);
+    p.economia_utile_pct = or_default(get_f64_by_name(row, "economia_utile_pct"), 10.0);
     p.garanzia_importo = or_default(get_f64_by_name(row, "garanzia_importo"), 0.0);
     p.pnrr = or_default(get_flag_by_name(row, "pnrr"), false);
     p.ritenuta_pct = or_default(get_opt_f64_by_name(row, "ritenuta_pct"), std::optional<double>());
@@ -69,6 +72,7 @@ Result<Computo> read_computo(const Row& row) {
     c.semplificata = or_default(get_flag_by_name(row, "semplificata"), false);
     c.computo_variato_id =
         column_or_default(get_opt_text_by_name(row, "computo_variato_id"), std::nullopt);
+    c.contratto = or_default(get_flag_by_name(row, "contratto"), false);
     return c;
 }
 
@@ -130,6 +134,7 @@ Result<Sal> read_sal(const Row& row) {
     s.recupero_sospeso = or_default(get_flag_by_name(row, "recupero_sospeso"), false);
     s.partite = or_default(get_flag_by_name(row, "partite"), true);
     s.created_at = TRY(get_text_by_name(row, "created_at"));
+    s.contratto = or_default(get_flag_by_name(row, "contratto"), false);
     // The query sums amounts already rounded to cents; the sum is rounded once more.
     s.importo = round_importo(TRY(get_f64_by_name(row, "importo")), 2);
     return s;
@@ -147,7 +152,7 @@ Result<SalRiga> read_sal_riga(const Row& row) {
     r.qta_totale = TRY(get_f64_by_name(row, "qta_totale"));
     r.qta_eseguita = TRY(get_f64_by_name(row, "qta_eseguita"));
     r.posizione = TRY(get_i64_by_name(row, "posizione"));
-    r.a_corpo = TRY(get_flag_by_name(row, "a_corpo"));
+    r.a_corpo = TRY(get_flag_by_name(row, "tipo_corpo"));
     r.importo = calc_importo_sal(r.a_corpo, r.qta_eseguita, r.qta_totale, r.prezzo);
     r.importo_totale = calc_importo_quantita(r.qta_totale, r.prezzo);
     return r;

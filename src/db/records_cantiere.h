@@ -51,6 +51,8 @@ struct ListaEconomia {
     std::string titolo;
     std::optional<std::string> data;
     std::int64_t posizione = 0;
+    // The number of the statement that booked it, when one did (read where the query gives it).
+    std::optional<std::int64_t> sal_numero;
 };
 
 // One item of a day-work list (`voci_economia`).

@@ -34,6 +34,9 @@ struct Project {
     std::optional<std::string> mese_aggiudicazione;
     std::string metodologia_revisione = "B";
     double anticipazione_pct = 0.0;
+    // Day-work at its tariff takes these overheads, and profit on tariff and overheads, per cent.
+    double economia_spese_generali_pct = 15.0;
+    double economia_utile_pct = 10.0;
     double garanzia_importo = 0.0;
     bool pnrr = false;
     // The guarantee retention the project's statements apply in place of the public 0.5 %, per
@@ -72,6 +75,8 @@ struct Computo {
     bool semplificata = false;
     // The contract bill this perizia di variante varies; none for any other bill.
     std::optional<std::string> computo_variato_id;
+    // One of the bills that form the project's contract: its statements cover them all.
+    bool contratto = false;
 };
 
 // One row of a bill (`righe_computo`) with the number of its measurement lines.
@@ -129,6 +134,9 @@ struct Sal {
     bool partite = true;
     std::string created_at;
     double importo = 0.0;  // rounded to cents
+    // A statement of the whole contract (every contract bill and the day-work); older ones cover
+    // the bill they were made from alone.
+    bool contratto = false;
 };
 
 // One row of a progress statement (`sal_righe`): a snapshot of a bill row taken when the
@@ -145,7 +153,7 @@ struct SalRiga {
     double qta_totale = 0.0;
     double qta_eseguita = 0.0;  // from the start of the works up to this statement
     std::int64_t posizione = 0;
-    bool a_corpo = false;         // its bill is a lump-sum one
+    bool a_corpo = false;         // its bill is a lump-sum one (its own, or its statement's)
     double importo = 0.0;         // calc_importo_sal(a_corpo, qta_eseguita, qta_totale, prezzo)
     double importo_totale = 0.0;  // calc_importo_quantita(qta_totale, prezzo)
 };

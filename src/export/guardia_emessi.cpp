@@ -22,16 +22,33 @@ constexpr std::string_view kSeguitoDellaRigaSal =
     "= s.id WHERE r.id = ?1 UNION SELECT c.id FROM computi c JOIN seguito k ON "
     "c.computo_variato_id = k.id) ";
 
-// A statement frozen by its own certificate or a later one of its account; its own first.
+// A statement frozen by its own certificate or a later one of its account (its bill's, a
+// variant's, or a statement of the project's contract, which deducts every statement before
+// it); its own first.
 constexpr std::string_view kDelSal =
-    "JOIN sal s ON t.computo_id IN seguito AND t.numero >= s.numero WHERE s.id = ?1 "
-    "ORDER BY t.id = s.id DESC, d.created_at, d.rowid LIMIT 1";
+    "JOIN sal s ON (t.computo_id IN seguito OR (t.contratto <> 0 AND t.computo_id IN (SELECT "
+    "a.id FROM computi a JOIN computi b ON b.project_id = a.project_id WHERE b.id = "
+    "s.computo_id))) AND t.numero >= s.numero WHERE s.id = ?1 ORDER BY t.id = s.id DESC, "
+    "d.created_at, d.rowid LIMIT 1";
 constexpr std::string_view kDellaRigaSal =
-    "JOIN sal s ON t.computo_id IN seguito AND t.numero >= s.numero WHERE s.id = (SELECT "
-    "sal_id FROM sal_righe WHERE id = ?1) ORDER BY t.id = s.id DESC, d.created_at, d.rowid "
-    "LIMIT 1";
+    "JOIN sal s ON (t.computo_id IN seguito OR (t.contratto <> 0 AND t.computo_id IN (SELECT "
+    "a.id FROM computi a JOIN computi b ON b.project_id = a.project_id WHERE b.id = "
+    "s.computo_id))) AND t.numero >= s.numero WHERE s.id = (SELECT sal_id FROM sal_righe "
+    "WHERE id = ?1) ORDER BY t.id = s.id DESC, d.created_at, d.rowid LIMIT 1";
+constexpr std::string_view kSeguitoDellaLista =
+    "WITH RECURSIVE seguito(id) AS (SELECT s.computo_id FROM sal s JOIN liste_economia l ON "
+    "l.sal_id = s.id WHERE l.id = ?1 UNION SELECT c.id FROM computi c JOIN seguito k ON "
+    "c.computo_variato_id = k.id) ";
+constexpr std::string_view kDellaLista =
+    "JOIN sal s ON (t.computo_id IN seguito OR (t.contratto <> 0 AND t.computo_id IN (SELECT "
+    "a.id FROM computi a JOIN computi b ON b.project_id = a.project_id WHERE b.id = "
+    "s.computo_id))) AND t.numero >= s.numero WHERE s.id = (SELECT sal_id FROM liste_economia "
+    "WHERE id = ?1) ORDER BY t.id = s.id DESC, d.created_at, d.rowid LIMIT 1";
+// A bill's statements, and the contract's statements that hold its rows.
 constexpr std::string_view kDelComputo =
-    "WHERE t.computo_id = ?1 ORDER BY d.created_at, d.rowid LIMIT 1";
+    "WHERE t.computo_id = ?1 OR (t.contratto <> 0 AND EXISTS (SELECT 1 FROM sal_righe r JOIN "
+    "righe_computo rc ON rc.id = r.riga_id WHERE r.sal_id = t.id AND rc.computo_id = ?1)) ORDER "
+    "BY d.created_at, d.rowid LIMIT 1";
 constexpr std::string_view kDelProgetto =
     "JOIN computi c ON c.id = t.computo_id WHERE c.project_id = ?1 ORDER BY d.created_at, "
     "d.rowid LIMIT 1";
@@ -76,6 +93,8 @@ std::string_view condizione(Toccato cosa) {
             return kDellaRigaRibassata;
         case Toccato::ManodoperaRiga:
             return kDellaManodoperaRibassata;
+        case Toccato::ListaEconomia:
+            return kDellaLista;
     }
     return kDelSal;
 }
@@ -88,6 +107,8 @@ std::string_view premessa(Toccato cosa) {
             return kSeguitoDelSal;
         case Toccato::RigaSal:
             return kSeguitoDellaRigaSal;
+        case Toccato::ListaEconomia:
+            return kSeguitoDellaLista;
         default:
             return {};
     }
@@ -111,12 +132,15 @@ Result<std::optional<CertificatoEmesso>> primo(sqlite3* conn, Toccato cosa, std:
 // own figures, else the certificate's.
 Result<std::int64_t> numero_toccato(sqlite3* conn, Toccato cosa, std::string_view id,
                                     const CertificatoEmesso& c) {
-    if (cosa != Toccato::Sal && cosa != Toccato::DataSal && cosa != Toccato::RigaSal)
+    if (cosa != Toccato::Sal && cosa != Toccato::DataSal && cosa != Toccato::RigaSal &&
+        cosa != Toccato::ListaEconomia)
         return c.sal_numero;
     const std::vector<std::int64_t> numeri = TRY(db::query_all(
         conn,
         cosa == Toccato::RigaSal
             ? "SELECT s.numero FROM sal s JOIN sal_righe r ON r.sal_id = s.id WHERE r.id = ?1"
+        : cosa == Toccato::ListaEconomia
+            ? "SELECT s.numero FROM sal s JOIN liste_economia l ON l.sal_id = s.id WHERE l.id = ?1"
             : "SELECT numero FROM sal WHERE id = ?1",
         {id}, [](const db::Row& row) { return db::get_i64(row, 0); }));
     return numeri.empty() ? c.sal_numero : numeri.front();
@@ -132,7 +156,9 @@ std::string emessi_del_libro(std::string_view testa) {
            "d.created_at, d.rowid AS ordine, COALESCE(CASE WHEN json_valid(d.stampa) THEN "
            "json_extract(d.stampa, '$.dataSal') END, s.data, substr(s.created_at, 1, 10)) AS "
            "fino_a FROM documenti_emessi d LEFT JOIN sal s ON s.id = d.sal_id WHERE d.tipo IN "
-           "(?3, ?4) AND d.computo_id IN seguito) ";
+           "(?3, ?4) AND (d.computo_id IN seguito OR (s.contratto <> 0 AND EXISTS (SELECT 1 FROM "
+           "computi b JOIN computi a ON a.project_id = b.project_id WHERE b.id IN seguito AND "
+           "b.contratto <> 0 AND a.id = d.computo_id)))) ";
 }
 
 }  // namespace
@@ -193,6 +219,8 @@ Status controlla_emessi(sqlite3* conn, Toccato cosa, std::string_view id) {
         case Toccato::SicurezzaRiga:
         case Toccato::ManodoperaRiga:
             return fail(rifiuto_riga_ribassata(numero, c->nome_file, giorno));
+        case Toccato::ListaEconomia:
+            return fail(rifiuto_economia_certificata(numero, c->nome_file, giorno));
     }
     return {};
 }

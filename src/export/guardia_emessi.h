@@ -46,6 +46,8 @@ enum class Toccato {
     // `righe_computo`).
     SicurezzaRiga,
     ManodoperaRiga,
+    // A day-work list, or one of its items, booked by a statement (id: the list).
+    ListaEconomia,
 };
 
 // The certificate that printed what `cosa` names, refused with its file and day in the words of

@@ -86,11 +86,25 @@ void add_nota_negativo(std::vector<RigaImportoSal>& righe, const DatiSal& d,
 
 }  // namespace
 
+namespace {
+
+// The day-work the contract's statements booked, net of the discount by its own rule, and the
+// works' net amount with it; nothing for a statement without day-work.
+void add_economia(std::vector<RigaImportoSal>& righe, const DatiSal& d, const ImportiCertificato& c,
+                  Lingua lang) {
+    if (d.economie.empty()) return;
+    righe.push_back({std::string(translate(lang, "stampa.sal.economiaNetta")), d.economia});
+    righe.push_back({std::string(translate(lang, "stampa.sal.nettoLavori")), c.maturato});
+}
+
+}  // namespace
+
 std::vector<RigaImportoSal> righe_importi_certificato(const DatiSal& d, const ImportiCertificato& c,
                                                       Lingua lang,
                                                       const TestoPercentuale& testo_pct) {
     std::vector<RigaImportoSal> righe =
         righe_ribasso(c.lavori, d.ribasso, lang, get_separatori(lang));
+    add_economia(righe, d, c, lang);
     righe.push_back(
         {std::string(translate(lang, "stampa.sal.maturato")), c.maturato, false, true, true});
     righe.push_back(
@@ -113,6 +127,7 @@ std::vector<RigaImportoSal> righe_importi_privato(const DatiSal& d, const Import
     // marks each of them.
     const bool catena = ritenuta || d.anticipazione_pct > 0;
     std::vector<RigaImportoSal> righe = righe_ribasso(c.lavori, d.ribasso, lang, separatori);
+    add_economia(righe, d, c, lang);
     righe.push_back(
         {std::string(translate(lang, "stampa.salp.eseguito")), c.maturato, false, false, true});
     if (ritenuta) {

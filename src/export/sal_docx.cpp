@@ -36,10 +36,12 @@ std::string eseguito_cell(Lingua lang, double x) {
     return format_cifra(lang, Cifra::eseguito, x) + " %";
 }
 
-DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
+// The table of the statement's rows of one kind (`a_corpo`), or of every row.
+DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale, bool a_corpo,
+                        bool tutte = true) {
     std::vector<std::string> headers;
     std::vector<bool> right;
-    if (d.a_corpo) {
+    if (a_corpo) {
         for (const char* key :
              {"doc.col.codice", "doc.col.descrizione", "stampa.sal.col.aliquota",
               "stampa.sal.col.eseguito", "stampa.sal.col.importoVoce", "doc.col.importo"})
@@ -54,8 +56,9 @@ DocxTable tabella_righe(const DatiSal& d, Lingua lang, double contrattuale) {
     }
     std::vector<std::vector<std::string>> body;
     for (const DatiSalRiga& r : d.righe) {
-        const std::string importo = format_importo(lang, importo_riga_sal(r, d.a_corpo));
-        if (d.a_corpo) {
+        if (!tutte && r.a_corpo != a_corpo) continue;
+        const std::string importo = format_importo(lang, importo_riga_sal(r));
+        if (a_corpo) {
             body.push_back({r.codice.value_or(""), r.descrizione,
                             pct_cell(lang, aliquota_riga_corpo(r, contrattuale)),
                             eseguito_cell(lang, eseguito_riga_corpo(r)),
@@ -105,6 +108,57 @@ void add_quote(DocxDocument& doc, const DatiSal& d, Lingua lang) {
     add_docx_testo_righe(doc, translate(lang, "stampa.sal.sub.nota"), k8pt);
 }
 
+// The lump-sum, measured and day-work parts of one contract's statement, each in its section.
+void add_sezioni(DocxDocument& doc, const DatiSal& d, Lingua lang) {
+    for (const bool a_corpo : {true, false}) {
+        double contrattuale = 0.0;
+        bool presenti = false;
+        for (const DatiSalRiga& r : d.righe)
+            if (r.a_corpo == a_corpo) {
+                presenti = true;
+                contrattuale += calc_importo_quantita(r.qta_totale, r.prezzo);
+            }
+        if (!presenti) continue;
+        contrattuale = round_importo(contrattuale, 2);
+        add_testo(
+            doc,
+            std::string(translate(lang, a_corpo ? "stampa.sal.sezCorpo" : "stampa.sal.sezMisura")),
+            k10pt, true);
+        append_table(doc, tabella_righe(d, lang, contrattuale, a_corpo, false));
+        if (a_corpo)
+            add_testo(doc,
+                      std::string(translate(lang, "stampa.cert.importoContratto")) + ": " +
+                          format_importo(lang, contrattuale),
+                      k9pt, true);
+        add_vuoto(doc);
+    }
+    if (d.economie.empty()) return;
+    add_testo(doc, std::string(translate(lang, "stampa.sal.sezEconomia")), k10pt, true);
+    for (const ListaEconomiaStampata& l : d.economie) {
+        std::string titolo = l.titolo;
+        if (l.data) titolo += " — " + format_data_it(*l.data);
+        titolo += " — " +
+                  translate_fmt(lang, "stampa.sal.economiaDelSal", {std::to_string(l.sal_numero)});
+        add_testo(doc, titolo, k9pt, true);
+        std::vector<std::vector<std::string>> body;
+        for (const ListaEconomiaStampata::Riga& r : l.righe)
+            body.push_back({r.descrizione, r.um.value_or(""), format_quantita(lang, r.qty),
+                            format_cifra(lang, Cifra::prezzo, r.prezzo),
+                            format_importo(lang, r.importo)});
+        std::vector<std::string> headers;
+        for (const char* key : {"doc.col.descrizione", "doc.col.um", "doc.col.quantita",
+                                "doc.col.prezzo", "doc.col.importo"})
+            headers.emplace_back(translate(lang, key));
+        append_table(doc, make_tabella_docx({5200, 900, 1300, 1300, 1500}, headers,
+                                            {false, false, true, true, true}, body));
+    }
+    add_testo(doc,
+              std::string(translate(lang, "stampa.sal.economiaNetta")) + ": " +
+                  format_importo(lang, d.economia),
+              k9pt, true);
+    add_vuoto(doc);
+}
+
 }  // namespace
 
 DocxDocument& add_riga_totale_docx(DocxDocument& doc, std::string_view text, bool bold) {
@@ -124,8 +178,12 @@ Result<std::string> write_sal_docx(DatiSal d) {
     add_testo(doc, translate_fmt(lang, "stampa.computo", {d.titolo_computo}), k10pt);
     if (d.a_corpo)
         add_testo(doc, std::string(translate(lang, "stampa.sal.notaCorpo")), k9pt, false, true);
-    append_table(doc, tabella_righe(d, lang, c.contratto.lavori));
-    add_vuoto(doc);
+    if (sal_a_sezioni(d))
+        add_sezioni(doc, d, lang);
+    else {
+        append_table(doc, tabella_righe(d, lang, c.contratto.lavori, d.a_corpo));
+        add_vuoto(doc);
+    }
 
     // The lines of the PDF in the PDF's order: the recovery stands before the payment it
     // reduces. The Word file names the payment in its own words.
@@ -182,12 +240,12 @@ Result<std::string> write_sal_privato_docx(const DatiSal& d) {
         if (r.qta_eseguita == 0) continue;
         // A lump-sum row is billed as its contract amount times the executed percentage.
         body.push_back({r.descrizione, r.um.value_or(""),
-                        d.a_corpo ? eseguito_cell(lang, eseguito_riga_corpo(r))
+                        r.a_corpo ? eseguito_cell(lang, eseguito_riga_corpo(r))
                                   : format_quantita(lang, r.qta_eseguita),
-                        d.a_corpo
+                        r.a_corpo
                             ? format_importo(lang, calc_importo_quantita(r.qta_totale, r.prezzo))
                             : format_cifra(lang, Cifra::prezzo, r.prezzo),
-                        format_importo(lang, importo_riga_sal(r, d.a_corpo))});
+                        format_importo(lang, importo_riga_sal(r))});
     }
     if (body.empty())
         body.push_back({std::string(translate(lang, "stampa.salp.nessunaVoce")), "", "", "", ""});

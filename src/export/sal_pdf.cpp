@@ -65,9 +65,73 @@ void draw_riga_sal(Foglio& f, const DatiSalRiga& r, double contrattuale, bool a_
         draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, r.prezzo), 8, 174, f.y,
                         f.fonti.regolare);
     }
-    draw_text_right(f.layer, format_importo(f.lang, importo_riga_sal(r, a_corpo)), 8, 195, f.y,
+    draw_text_right(f.layer, format_importo(f.lang, importo_riga_sal(r)), 8, 195, f.y,
                     f.fonti.regolare);
     f.y -= altezza;
+}
+
+// The contract amount of the rows of one kind: what a lump-sum row's share is of.
+double contratto_del_tipo(const DatiSal& d, bool a_corpo) {
+    double somma = 0.0;
+    for (const DatiSalRiga& r : d.righe)
+        if (r.a_corpo == a_corpo) somma += calc_importo_quantita(r.qta_totale, r.prezzo);
+    return round_importo(somma, 2);
+}
+
+void draw_titolo_sezione(Foglio& f, std::string_view testo) {
+    f.fa_spazio(kRigaTesto * 2 + kStaccoRiga);
+    f.y -= kStaccoRiga;
+    draw_text_pdf(f.layer, testo, 9, 20, f.y, f.fonti.grassetto);
+    f.y -= kRigaTesto + kStaccoRiga;
+}
+
+// The rows of one kind under their heading and their columns; a lump-sum section closes with
+// the contract amount its shares are of.
+void draw_sezione_righe(Foglio& f, const DatiSal& d, bool a_corpo) {
+    const double contrattuale = contratto_del_tipo(d, a_corpo);
+    draw_titolo_sezione(
+        f, translate(f.lang, a_corpo ? "stampa.sal.sezCorpo" : "stampa.sal.sezMisura"));
+    f.y = draw_intestazione_tabella_sal(f.layer, f.y, f.lang, f.fonti.grassetto, a_corpo);
+    for (const DatiSalRiga& r : d.righe)
+        if (r.a_corpo == a_corpo) draw_riga_sal(f, r, contrattuale, a_corpo);
+    if (!a_corpo) return;
+    f.fa_spazio(kRigaTesto + kStaccoRiga);
+    draw_text_pdf(f.layer, translate(f.lang, "stampa.cert.importoContratto"), 8, 41, f.y,
+                  f.fonti.grassetto);
+    draw_text_right(f.layer, format_importo(f.lang, contrattuale), 8, 174, f.y, f.fonti.grassetto);
+    f.y -= kRigaTesto + kStaccoRiga;
+}
+
+// The day-work lists the statements booked, each under its title, date and statement, its lines
+// at their net unit prices.
+void draw_sezione_economie(Foglio& f, const DatiSal& d) {
+    draw_titolo_sezione(f, translate(f.lang, "stampa.sal.sezEconomia"));
+    for (const ListaEconomiaStampata& l : d.economie) {
+        f.fa_spazio(kRigaTesto * 2 + kStaccoRiga);
+        std::string titolo = l.titolo;
+        if (l.data) titolo += " — " + format_data_it(*l.data);
+        titolo += " — " + translate_fmt(f.lang, "stampa.sal.economiaDelSal",
+                                        {std::to_string(l.sal_numero)});
+        draw_text_pdf(f.layer, titolo, 8, 20, f.y, f.fonti.grassetto);
+        f.y -= kRigaTesto + kStaccoRiga;
+        for (const ListaEconomiaStampata::Riga& r : l.righe) {
+            const CelleRigaPdf celle = wrap_celle_riga_pdf(f, std::nullopt, r.descrizione, r.um);
+            const double altezza = static_cast<double>(celle.n) * kRigaTesto + kStaccoRiga;
+            f.fa_spazio(altezza);
+            draw_codice_descrizione_pdf(f, celle, kRigaTesto);
+            draw_text_right(f.layer, format_quantita(f.lang, r.qty), 8, 150, f.y, f.fonti.regolare);
+            draw_text_right(f.layer, format_cifra(f.lang, Cifra::prezzo, r.prezzo), 8, 174, f.y,
+                            f.fonti.regolare);
+            draw_text_right(f.layer, format_importo(f.lang, r.importo), 8, 195, f.y,
+                            f.fonti.regolare);
+            f.y -= altezza;
+        }
+    }
+    f.fa_spazio(kRigaTesto + kStaccoRiga);
+    draw_text_pdf(f.layer, translate(f.lang, "stampa.sal.economiaNetta"), 8, 41, f.y,
+                  f.fonti.grassetto);
+    draw_text_right(f.layer, format_importo(f.lang, d.economia), 8, 195, f.y, f.fonti.grassetto);
+    f.y -= kRigaTesto + kStaccoRiga;
 }
 
 void draw_importi(Foglio& f, const DatiSal& d, const ImportiCertificato& c) {
@@ -181,9 +245,18 @@ Status write_sal_pdf(const DatiSal& d, const std::filesystem::path& out_path) {
         lang, d.a_corpo ? "stampa.sal.sottotitoloCorpo" : "stampa.computo", {d.titolo_computo});
     f.y = draw_intestazione_pdf(f.layer, fonti.regolare, fonti.grassetto, d.intestazione,
                                 d.nome_progetto, titolo, sottotitolo, lang);
-    f.y = draw_intestazione_tabella_sal(f.layer, f.y, lang, fonti.grassetto, d.a_corpo);
-    for (const DatiSalRiga& r : d.righe) draw_riga_sal(f, r, c.contratto.lavori, d.a_corpo);
-    if (d.a_corpo) {
+    if (sal_a_sezioni(d)) {
+        // Lump-sum, measured and day-work parts of one contract, each in its own section.
+        for (const bool a_corpo : {true, false})
+            if (std::any_of(d.righe.begin(), d.righe.end(),
+                            [&](const DatiSalRiga& r) { return r.a_corpo == a_corpo; }))
+                draw_sezione_righe(f, d, a_corpo);
+        if (!d.economie.empty()) draw_sezione_economie(f, d);
+    } else {
+        f.y = draw_intestazione_tabella_sal(f.layer, f.y, lang, fonti.grassetto, d.a_corpo);
+        for (const DatiSalRiga& r : d.righe) draw_riga_sal(f, r, c.contratto.lavori, d.a_corpo);
+    }
+    if (d.a_corpo && !sal_a_sezioni(d)) {
         // The contract total the rows' shares are of, under their contract amounts.
         f.fa_spazio(kRigaTesto + kStaccoRiga);
         draw_text_pdf(f.layer, translate(lang, "stampa.cert.importoContratto"), 8, 41, f.y,
@@ -207,9 +280,9 @@ std::optional<std::vector<std::string>> next_riga_privato_pdf(const DatiSal& dat
     while (pos < dati.righe.size()) {
         const DatiSalRiga& r = dati.righe[pos++];
         if (r.qta_eseguita == 0) continue;
-        const std::string importo = format_importo_it(importo_riga_sal(r, dati.a_corpo));
+        const std::string importo = format_importo_it(importo_riga_sal(r));
         // A lump-sum row is billed as its contract amount times the executed percentage.
-        if (dati.a_corpo)
+        if (r.a_corpo)
             return std::vector<std::string>{
                 r.descrizione, r.um.value_or(""),
                 format_cifra(Separatori{".", ","}, Cifra::eseguito, eseguito_riga_corpo(r)) + " %",

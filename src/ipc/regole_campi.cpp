@@ -155,6 +155,8 @@ constexpr std::array kRegole = {
     percentuale(Campo::PreventivoIva, "preventivi.iva"),
     percentuale(Campo::PreventivoScontoPct, "preventivi.sconto_pct"),
     percentuale(Campo::ProgettoAnticipazionePct, "projects.anticipazione_pct"),
+    percentuale(Campo::ProgettoEconomiaSpeseGeneraliPct, "projects.economia_spese_generali_pct"),
+    percentuale(Campo::ProgettoEconomiaUtilePct, "projects.economia_utile_pct"),
     percentuale(Campo::ProgettoIvaDefault, "projects.iva_default"),
     percentuale(Campo::ProgettoRitenutaPct, "projects.ritenuta_pct"),
     // The tender discount, kept with the decimals typed (12.345 % stays 12.345 %).

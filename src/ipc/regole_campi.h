@@ -98,6 +98,8 @@ enum class Campo {
     PreventivoIva,
     PreventivoScontoPct,
     ProgettoAnticipazionePct,
+    ProgettoEconomiaSpeseGeneraliPct,
+    ProgettoEconomiaUtilePct,
     ProgettoIvaDefault,
     ProgettoRitenutaPct,
     ProgettoRibassoPct,

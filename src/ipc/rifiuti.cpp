@@ -131,6 +131,8 @@ constexpr std::string_view kRifiutiDiEmessi[] = {
     "sal.err.primoConEmessi",     "lib.err.certificata",
     "lib.err.dataCertificata",    "lib.err.salDalLibretto",
     "comp.err.varianteEsistente", "sal.err.eliminaEmesso",
+    "sal.err.fuoriContratto",     "comp.err.contrattoConSal",
+    "eco.err.certificata",
 };
 
 AppError rifiuto_emessi(std::string_view chiave, std::initializer_list<std::string> argomenti) {
@@ -186,6 +188,20 @@ AppError rifiuto_sal_contratto_variato(std::string_view titolo, std::int64_t num
 
 AppError rifiuto_primo_sal_emessi(std::string_view elenco) {
     return rifiuto_emessi("sal.err.primoConEmessi", {std::string(elenco)});
+}
+
+AppError rifiuto_economia_certificata(std::int64_t numero, std::string_view file,
+                                      std::string_view giorno_iso) {
+    return rifiuto_emessi("eco.err.certificata",
+                          {std::to_string(numero), cita(file), giorno(giorno_iso)});
+}
+
+AppError rifiuto_sal_fuori_contratto(std::string_view titolo, std::string_view contratto) {
+    return rifiuto_emessi("sal.err.fuoriContratto", {cita(titolo), std::string(contratto)});
+}
+
+AppError rifiuto_contratto_con_sal(std::string_view titolo) {
+    return rifiuto_emessi("comp.err.contrattoConSal", {cita(titolo)});
 }
 
 AppError rifiuto_data_non_valida(std::string_view testo) {

@@ -120,6 +120,16 @@ AppError rifiuto_sal_contratto_variato(std::string_view titolo, std::int64_t num
 // a bill starting at "SAL n. 1" asks before it does.
 AppError rifiuto_primo_sal_emessi(std::string_view elenco);
 
+// A day-work list, or an item of it, booked by a statement whose certificate is issued.
+AppError rifiuto_economia_certificata(std::int64_t numero, std::string_view file,
+                                      std::string_view giorno_iso);
+
+// A statement asked of a bill outside the project's contract, naming the contract's bills.
+AppError rifiuto_sal_fuori_contratto(std::string_view titolo, std::string_view contratto);
+
+// A bill that holds statements taken out of the contract.
+AppError rifiuto_contratto_con_sal(std::string_view titolo);
+
 // The key and arguments of `messaggio` when it is one of the refusals above, of the fields'
 // rules, or a refusal of a target inside the program's own folders (`rifiuto_destinazione`), as
 // the page receives it ("errore: " and the text); none otherwise.

@@ -155,7 +155,8 @@ TEST(RecordsJson, project_somma_and_relazione_keep_their_key_order) {
          R"("profilo":"it","avvioProcedura":null,"meseAggiudicazione":null,)"
          R"("metodologiaRevisione":"B","anticipazionePct":0.0,"garanziaImporto":0.0,)"
          R"("pnrr":false,"ritenutaPct":null,"ritenutaRif":null,"ribassoPct":0.0,)"
-         R"("manodoperaSenzaRibasso":false,"createdAt":"t0","updatedAt":"t1"})"},
+         R"("manodoperaSenzaRibasso":false,"economiaSpeseGeneraliPct":15.0,"economiaUtilePct":10.0,)"
+         R"("createdAt":"t0","updatedAt":"t1"})"},
         {json(s),
          R"({"id":"s","projectId":"p","descrizione":"IVA","importo":22.5,"posizione":3,"ivaPct":null})"},
         {json(rel), R"({"id":"r","projectId":"p","titolo":"T","corpo":"<p>x</p>","posizione":0})"},

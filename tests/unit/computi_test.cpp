@@ -31,9 +31,11 @@ TEST(Computi, CreateAnswersTheNewBillLastInItsProject) {
         create_computo(b, R"({"titolo":"Opere edili","fase":null,"altro":1})");
     const std::string id = Json::parse(first).value("id", "");
     EXPECT_EQ(id.size(), 36u);
-    EXPECT_EQ(first, R"({"id":")" + id +
-                         R"(","projectId":"p","titolo":"Opere edili","fase":null,"posizione":0,)"
-                         R"("nelQe":true,"aCorpo":false,"semplificata":false,"varianteDi":null})");
+    EXPECT_EQ(
+        first,
+        R"({"id":")" + id +
+            R"(","projectId":"p","titolo":"Opere edili","fase":null,"posizione":0,)"
+            R"("nelQe":true,"aCorpo":false,"semplificata":false,"varianteDi":null,"contratto":false})");
     const Json second = Json::parse(create_computo(b, R"({"titolo":"","fase":"Esecutivo"})"));
     EXPECT_EQ(second["titolo"], "");
     EXPECT_EQ(second["fase"], "Esecutivo");
@@ -59,7 +61,7 @@ TEST(Computi, ListOrdersByPositionThenTitleBytes) {
     EXPECT_EQ(
         b.ok_json("list_computi", R"({"projectId":"p"})")[2].dump(),
         R"({"id":"1","projectId":"p","titolo":"beta","fase":null,"posizione":1,"nelQe":false,)"
-        R"("aCorpo":true,"semplificata":true,"varianteDi":null})");
+        R"("aCorpo":true,"semplificata":true,"varianteDi":null,"contratto":false})");
     EXPECT_EQ(titles(b, "nessuno"), "");
 }
 
@@ -152,7 +154,8 @@ TEST(Computi, DuplicateCopiesRowsAndLinesWithNewIds) {
                            {"nelQe", false},
                            {"aCorpo", true},
                            {"semplificata", true},
-                           {"varianteDi", nullptr}};
+                           {"varianteDi", nullptr},
+                           {"contratto", false}};
     EXPECT_EQ(copy.dump(), expected.dump());
     const Json righe = b.ok_json("list_righe", Json{{"computoId", id}}.dump());
     ASSERT_EQ(righe.size(), 2u);

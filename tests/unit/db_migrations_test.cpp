@@ -35,9 +35,9 @@ db::Connection open_old(const dbtest::TempDir& dir) {
     return std::move(*conn);
 }
 
-TEST(Migrations, list_holds_m1_to_m83_in_order) {
+TEST(Migrations, list_holds_m1_to_m90_in_order) {
     auto list = db::migrations();
-    ASSERT_EQ(list.size(), 83u);
+    ASSERT_EQ(list.size(), 90u);
     for (std::size_t i = 0; i < list.size(); ++i)
         EXPECT_EQ(list[i].number, static_cast<int>(i + 1));
     EXPECT_EQ(list[8].sql,

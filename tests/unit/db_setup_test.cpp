@@ -93,7 +93,7 @@ TEST(SetupApp, first_start_on_an_empty_folder_makes_a_complete_archive) {
     for (std::string_view table : db::kSchemaTables)
         EXPECT_TRUE(object_exists(c, "table", std::string(table))) << table;
     auto columns = migration_columns();
-    EXPECT_EQ(columns.size(), 79u);  // M9 makes an index, M36 and M79 fill values
+    EXPECT_EQ(columns.size(), 85u);  // M9 and M83 make indexes, M36, M79 and M85 fill values
     for (const auto& [table, column] : columns)
         EXPECT_TRUE(column_names(c, table).contains(column)) << table << "." << column;
     EXPECT_TRUE(column_names(c, "voci_prezzo").contains("codice_norm"));

@@ -46,7 +46,7 @@ TEST(EconomiaCommands, ListsItemsPositionsAndRefusals) {
     // The title is kept as sent, the date is null.
     EXPECT_EQ(a.dump(), Json::parse(R"({"id":")" + a["id"].get<std::string>() +
                                     R"(","projectId":"p","titolo":"  Settimana 1 ","data":null,)"
-                                    R"("posizione":0})")
+                                    R"("posizione":0,"salNumero":null})")
                             .dump());
     const std::string l1 = crea_lista_economia(b, "B");
     crea_lista_economia(b, "C");

@@ -208,7 +208,11 @@ TEST(Pagamenti, OneLineOfVariantsCarryingTheSubcontractOn) {
 
 // A second bill of a project whose contract was paid an advance grants none: its certificates
 // recover nothing and its final account deducts no advance.
-TEST(Pagamenti, ASecondBillGetsNoSecondAdvance) {
+// A second bill joins the contract: outside it, it gets no statement; marked as the contract's,
+// its statement is the contract's next one over both bills, and the advance the first
+// certificate granted is recovered on, never granted again. SAL 2: 3.000,00 + 1.000,00 of the
+// new bill = 4.000,00, retention 20,00, less 2.985,00 paid and 200,00 recovered = 795,00.
+TEST(Pagamenti, ASecondBillJoinsTheContractAndGetsNoSecondAdvance) {
     Backend b;
     dbtest::TempDir dir;
     seed(b);
@@ -217,21 +221,34 @@ TEST(Pagamenti, ASecondBillGetsNoSecondAdvance) {
         "INSERT INTO computi (id, project_id, titolo) VALUES ('n','p','Altro');"
         "INSERT INTO righe_computo (id, computo_id, codice, descrizione, um, prezzo_unitario, qty, "
         "posizione) VALUES ('B','n','B','Muro','m2',100,10,0)");
-    const Json s = b.ok_json("create_sal", R"({"computoId":"n","conferma":true})");
+    const auto noto = rifiuto_noto(b.error("create_sal", R"({"computoId":"n"})"));
+    ASSERT_TRUE(noto);
+    EXPECT_EQ(noto->chiave, "sal.err.fuoriContratto");
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal"), 1);
+    b.ok("update_computo", R"({"id":"n","input":{"titolo":"Altro","contratto":true}})");
+    const Json s = b.ok_json("create_sal", R"({"computoId":"n"})");
+    EXPECT_EQ(s["numero"], 2);
     b.ok("update_sal_riga", R"({"id":")" +
                                 b.query_text("SELECT id FROM sal_righe WHERE sal_id='" +
-                                             s["id"].get<std::string>() + "'")
+                                             s["id"].get<std::string>() + "' AND riga_id='B'")
                                     .value() +
                                 R"(","qtaEseguita":10})");
-    const std::string t = emetti(b, dir, s["id"], "altro1.pdf");
-    EXPECT_TRUE(t.contains("ACCONTO DA CORRISPONDERE 995,00")) << t;
-    EXPECT_FALSE(t.contains("Recupero anticipazione")) << t;
-    const Json conto = conto_finale(b, "n");
-    EXPECT_TRUE(conto["anticipazione"].is_null()) << conto.dump();
-    EXPECT_EQ(conto["saldo"], 5);
-    quadra(conto);
-    // The contract keeps its own advance.
-    EXPECT_EQ(conto_finale(b, "c")["anticipazione"], 2000);
+    const std::string t = emetti(b, dir, s["id"], "sal2.pdf");
+    EXPECT_TRUE(t.contains("Acconti già corrisposti (al netto delle ritenute) - 2.985,00")) << t;
+    EXPECT_TRUE(t.contains("ACCONTO DA CORRISPONDERE 795,00")) << t;
+    for (const char* computo : {"n", "c"}) {
+        const Json conto = conto_finale(b, computo);
+        EXPECT_EQ(conto["anticipazione"], 2000) << conto.dump();
+        EXPECT_EQ(conto["ammontare"], 4000) << conto.dump();
+        EXPECT_EQ(conto["acconti"], 3180) << conto.dump();
+        quadra(conto);
+    }
+    // A bill holding statements stays in the contract.
+    EXPECT_EQ(rifiuto_noto(b.error("update_computo",
+                                   R"({"id":"n","input":{"titolo":"Altro","contratto":false}})"))
+                  .value()
+                  .chiave,
+              "comp.err.contrattoConSal");
 }
 
 }  // namespace

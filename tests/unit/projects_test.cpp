@@ -15,7 +15,8 @@ using cmdtest::Backend;
 std::string project_json(const Json& got, const std::string& fields) {
     // None of these projects has a tender discount.
     return R"({"id":")" + got.value("id", "") + R"(",)" + fields +
-           R"(,"ribassoPct":0.0,"manodoperaSenzaRibasso":false,"createdAt":")" +
+           R"(,"ribassoPct":0.0,"manodoperaSenzaRibasso":false,"economiaSpeseGeneraliPct":15.0,)"
+           R"("economiaUtilePct":10.0,"createdAt":")" +
            got.value("createdAt", "") + R"(","updatedAt":")" + got.value("updatedAt", "") + R"("})";
 }
 

@@ -264,9 +264,11 @@ TEST(QuantitaImportiCorpo, lump_sum_rows_bill_the_percentage_on_screen_and_paper
     Backend b;
     b.exec(
         "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('p','Casa','t','t');"
+        "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('q','Casa','t','t');"
+        // The measured bill is another project's: one project's statements cover its contract.
         "INSERT INTO computi (id, project_id, titolo, a_corpo) VALUES ('c','p','A corpo',1),"
-        "('m','p','A misura',0);"
-        // The measured bill beside it: 0,33333 typed through a file is priced as 0,333.
+        "('m','q','A misura',0);"
+        // A measured bill: 0,33333 typed through a file is priced as 0,333.
         "INSERT INTO righe_computo (id, computo_id, descrizione, um, qty, prezzo_unitario, "
         "posizione) VALUES ('M','m','Misurata','mc',1,100000,0);");
     for (std::size_t i = 0; i < righe.size(); ++i)

@@ -190,11 +190,14 @@ std::vector<CasoCampo> campi_data() {
          [](A&, const Json& v) {
              return std::pair{std::string("regime_revisione"), Json{{"avvio", v}}};
          }},
-        // A bill of its own each time: the statements of one bill keep their dates in order.
+        // A project of its own each time: the statements of one project keep their dates in
+        // order.
         {Campo::SalData, "sal.data (nuovo)",
          [](A& a, const Json& v) {
+             const std::string progetto =
+                 a.b.ok_json("create_project", R"({"input":{"name":"S"}})")["id"];
              return std::pair{std::string("create_sal"),
-                              Json{{"computoId", a.computo(a.p)}, {"data", v}}};
+                              Json{{"computoId", a.computo(progetto)}, {"data", v}}};
          }},
         {Campo::SalData, "sal.data",
          [](A& a, const Json& v) {

@@ -584,18 +584,16 @@ TEST(SalStati, AVariantCarriesTheAccountsOnAndTheFinalAccountDeductsEachIssuedCe
                              "meno la penale"))
         << certificato;
 
-    // A bill started afresh where certificates are issued says so first, naming them.
+    // A bill outside the contract gets no statement, and says why, naming the contract's bills
+    // (the variant in its contract bill's place); nothing is stored.
     b.exec("INSERT INTO computi (id, project_id, titolo) VALUES ('n','p','Nuovo')");
     const std::string rifiuto = b.error("create_sal", R"({"computoId":"n"})");
     EXPECT_TRUE(
-        rifiuto.starts_with("errore: questo computo comincia da «SAL n. 1», ma nel progetto "
-                            "sono già emessi certificati di pagamento: Opere, SAL n. 1: "
-                            "sal1.pdf (" +
-                            oggi + "); Opere, SAL n. 2: sal2.pdf"))
+        rifiuto.starts_with("errore: il computo «Nuovo» non fa parte del contratto "
+                            "(Opere (perizia di variante))"))
         << rifiuto;
-    EXPECT_EQ(rifiuto_noto(rifiuto.substr(0)).value().chiave, "sal.err.primoConEmessi");
+    EXPECT_EQ(rifiuto_noto(rifiuto).value().chiave, "sal.err.fuoriContratto");
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal WHERE computo_id='n'"), 0);
-    EXPECT_EQ(add_sal(b, R"({"computoId":"n","conferma":true})")["numero"], 1);
 }
 
 // The example of a variant without advance: the contract bill's SAL 1 paid Scavo 5 × 100

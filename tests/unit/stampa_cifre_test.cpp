@@ -118,7 +118,10 @@ TEST(CifreStampate, a_measured_quantity_and_computed_shares_read_alike_in_every_
     f.b.exec(
         "UPDATE projects SET garanzia_importo=1000 WHERE id='p';"
         "INSERT INTO computi (id, project_id, titolo) VALUES ('m','p','Misurato');"
-        "INSERT INTO computi (id, project_id, titolo, a_corpo) VALUES ('g','p','A corpo',1);"
+        // The lump-sum bill is another contract's: one project's statements cover its contract.
+        "INSERT INTO projects (id, name, client, iva_default, garanzia_importo, created_at, "
+        "updated_at) VALUES ('q','Scuola','Comune',10,1000,'t','t');"
+        "INSERT INTO computi (id, project_id, titolo, a_corpo) VALUES ('g','q','A corpo',1);"
         "INSERT INTO righe_computo (id, computo_id, descrizione, um, prezzo_unitario, qty, "
         "posizione) VALUES ('M','m','Intonaco','m2',10,0,0);"
         "INSERT INTO righe_computo (id, computo_id, descrizione, um, prezzo_unitario, qty, "
@@ -182,9 +185,9 @@ TEST(CifreStampate, a_measured_quantity_and_computed_shares_read_alike_in_every_
         EXPECT_FALSE(cifre_contiene(testo, "26,87 ")) << testo;
     }
     // The labour share an analysis gave the row, in both forms of the labour estimate.
-    const std::string mdo_pdf = f.pdf("export_incidenza_mdo_pdf", "projectId", "p");
+    const std::string mdo_pdf = f.pdf("export_incidenza_mdo_pdf", "projectId", "q");
     EXPECT_TRUE(cifre_contiene(mdo_pdf, "800,00 59,637% 477,10")) << mdo_pdf;
-    const std::string mdo_docx = f.docx("export_incidenza_mdo_docx", "projectId", "p");
+    const std::string mdo_docx = f.docx("export_incidenza_mdo_docx", "projectId", "q");
     EXPECT_TRUE(cifre_contiene(mdo_docx, "\n800,00\n59,637\n477,10\n")) << mdo_docx;
 }
 
