@@ -29,6 +29,7 @@ Result<DatiSalRiga> read_dati_sal_riga(const db::Row& row) {
     r.riga_id = TRY(db::get_opt_text(row, 6));
     r.sicurezza = TRY(db::get_flag(row, 7));
     r.incidenza_mdo = TRY(db::get_f64(row, 8));
+    r.capitolo = TRY(db::get_opt_text(row, 9));
     return r;
 }
 
@@ -270,9 +271,11 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.righe = TRY(db::query_all(
         conn,
         "SELECT r.codice, r.descrizione, r.um, r.prezzo, r.qta_eseguita, r.qta_totale, r.riga_id, "
-        "COALESCE(rc.sicurezza, 0), COALESCE(rc.incidenza_mdo, 0) FROM sal_righe r LEFT JOIN "
-        "righe_computo rc ON rc.id = r.riga_id WHERE r.sal_id=?1 ORDER BY r.posizione",
+        "COALESCE(rc.sicurezza, 0), COALESCE(rc.incidenza_mdo, 0), CASE WHEN rc.id IS NULL THEN "
+        "NULL ELSE chiave_capitolo(rc.capitolo) END FROM sal_righe r LEFT JOIN righe_computo rc "
+        "ON rc.id = r.riga_id WHERE r.sal_id=?1 ORDER BY r.posizione",
         {sal_id}, read_dati_sal_riga));
+    for (DatiSalRiga& r : d.righe) r.a_corpo = computo.a_corpo;
     d.intestazione = build_intestazione_documento(conn, project);
 
     d.totale_precedente = TRY(netto_stato_precedente(conn, sal.computo_id, sal.numero));
