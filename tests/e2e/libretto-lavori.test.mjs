@@ -108,7 +108,8 @@ describe('works measurement book', { timeout: 300_000 }, () => {
     const proposta = page.locator('[data-libretto-copia]');
     await proposta.waitFor();
     assert.deepEqual(await proposta.locator('tr[data-proposta] td[data-quantita]').allTextContents(), ['30,00', '12,00']);
-    // Nothing is written before the day is typed and the copy confirmed.
+    // Nothing is written before the day is typed and the copy confirmed; the day's field has the focus.
+    assert.equal(await proposta.locator('input[name=dataCopia]').evaluate((i) => i === document.activeElement), true);
     const nelLibro = async () => (await ipc(server, 'list_libretto_misure', { computoId: computo.id })).length;
     assert.equal(await nelLibro(), 3);
     await page.keyboard.press('Enter');

@@ -6,7 +6,7 @@
 // design measurement lines as lines of the book: shown first, written only once the user has
 // typed the day they were taken and confirmed, all of them at once.
 import { useSignal } from '@preact/signals';
-import { useRef } from 'preact/hooks';
+import { useEffect, useRef } from 'preact/hooks';
 import { DataInput } from '../../components/DataInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
@@ -63,6 +63,12 @@ export function LibrettoView({ computo }: { computo: Computo }) {
   // The design lines proposed for the book, not yet written, and the day the user types for them.
   const copia = useSignal<{ riga: RigaComputo; misure: Misura[] } | null>(null);
   const dataCopia = useSignal<string | null>(null);
+  const formCopia = useRef<HTMLFormElement>(null);
+  const copiaAperta = copia.value;
+  // The proposal opens on its day field: the one thing the user must type before writing.
+  useEffect(() => {
+    if (copiaAperta) formCopia.current?.querySelector<HTMLInputElement>('input[name=dataCopia]')?.focus();
+  }, [copiaAperta]);
 
   const ricarica = async () => {
     misure.value = await UiApi.listLibrettoMisure(computo.id);
@@ -279,11 +285,23 @@ export function LibrettoView({ computo }: { computo: Computo }) {
       </form>
 
       {copia.value && (
-        <form class="lib-copia card" data-libretto-copia onSubmit={(e) => void scriviCopia(e)}>
+        <form
+          ref={formCopia}
+          class="lib-copia card"
+          data-libretto-copia
+          onSubmit={(e) => void scriviCopia(e)}
+          onKeyDown={(e) => {
+            // Enter on the day: the field has taken it (it leaves on Enter), then the copy is written.
+            if (e.key === 'Enter' && (e.target as HTMLElement).getAttribute('name') === 'dataCopia') {
+              e.preventDefault();
+              formCopia.current?.requestSubmit();
+            }
+          }}
+        >
           <p class="nota">{t('lib.copia.proposta', nomeRiga(copia.value.riga))}</p>
           <label class="lib-campo">
             <span>{t('lib.copia.data')}</span>
-            <DataInput name="dataCopia" value={dataCopia.value} autoFocus onChange={(v) => (dataCopia.value = v)} />
+            <DataInput name="dataCopia" value={dataCopia.value} onChange={(v) => (dataCopia.value = v)} />
           </label>
           <table class="tabella">
             <tbody>
