@@ -13,6 +13,7 @@
 
 #include "command_test_support.h"
 #include "docx_test_support.h"
+#include "export/sommario_registro.h"
 #include "importi/importi.h"
 #include "pdf_test_support.h"
 
@@ -213,6 +214,42 @@ TEST(SommarioRegistro, ItemsSumTheirRowsAndTheKindsAddUpToTheWorks) {
     EXPECT_DOUBLE_EQ(s.corpo[0].importo, importo_riga_sal(d.righe.back(), true));
     EXPECT_DOUBLE_EQ(s.totale_misura, 3.03);
     EXPECT_DOUBLE_EQ(s.totale_corpo, s.corpo[0].importo);
+}
+
+}  // namespace sommario_registro_prova
+
+namespace sommario_registro_prova {
+
+// A statement holding both kinds (rows of a measured and of a lump-sum bill): every column of
+// both, each kind under its heading and closed by its own total.
+TEST(SommarioRegistro, BothKindsEachUnderItsHeadingWithItsTotal) {
+    DatiSal d;
+    DatiSalRiga misura;
+    misura.codice = "M.1";
+    misura.descrizione = "Muratura";
+    misura.um = "m²";
+    misura.prezzo = 100;
+    misura.qta_eseguita = 27.48;
+    DatiSalRiga corpo;
+    corpo.codice = "C.1";
+    corpo.descrizione = "Impianti";
+    corpo.prezzo = 4000;
+    corpo.qta_totale = 1;
+    corpo.qta_eseguita = 0.25;
+    corpo.a_corpo = true;
+    corpo.capitolo = "Impianti";
+    d.righe = {misura, corpo};
+    const TabellaReport r = build_report_sommario(d, Separatori{".", ","});
+    EXPECT_EQ(r.headers, (std::vector<std::string>{"Codice", "Descrizione", "U.M.", "Q.tà",
+                                                   "Aliquota %", "Eseguito %", "Importo"}));
+    EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{
+                          {"", "Lavori a misura, per voce di elenco prezzi", "", "", "", "", ""},
+                          {"M.1", "Muratura", "m²", "27,48", "", "", "2.748,00"},
+                          {"", "Totale dei lavori a misura", "", "", "", "", "2.748,00"},
+                          {"", "Lavori a corpo, per categoria", "", "", "", "", ""},
+                          {"", "Impianti", "", "", "100 %", "25 %", "1.000,00"},
+                          {"", "Totale dei lavori a corpo", "", "", "", "", "1.000,00"}}));
+    EXPECT_EQ(r.wrap_column, 1u);
 }
 
 }  // namespace sommario_registro_prova
