@@ -21,13 +21,15 @@ describe('works measurement book', { timeout: 300_000 }, () => {
       computoId: computo.id,
       input: { codice: 'M.1', descrizione: 'Muratura in blocchi', um: 'm²', qty: 35, prezzoUnitario: 100 },
     });
-    // A row measured in the design: 2 × 5,00 × 3,00 and 1 × 4,00 × 3,00.
+    // A row measured in the design: 2 × 5,00 × 3,00, −1 × 1,20 × 2,10 (a negative factor, as the
+    // bill allows) and 1 × 4,00 × 3,00.
     const intonaco = await ipc(server, 'create_riga', {
       computoId: computo.id,
       input: { codice: 'I.1', descrizione: 'Intonaco civile', um: 'm²', qty: 0, prezzoUnitario: 20 },
     });
     for (const misura of [
       { descrizione: 'Parete nord', parti: 2, lung: 5, hpeso: 3 },
+      { descrizione: 'Vano porta', parti: -1, lung: 1.2, hpeso: 2.1 },
       { descrizione: 'Parete est', parti: 1, lung: 4, hpeso: 3 },
     ])
       await ipc(server, 'create_misura', { rigaId: intonaco.id, input: misura });
@@ -107,7 +109,11 @@ describe('works measurement book', { timeout: 300_000 }, () => {
     await page.keyboard.press('Enter');
     const proposta = page.locator('[data-libretto-copia]');
     await proposta.waitFor();
-    assert.deepEqual(await proposta.locator('tr[data-proposta] td[data-quantita]').allTextContents(), ['30,00', '12,00']);
+    assert.deepEqual(await proposta.locator('tr[data-proposta] td[data-quantita]').allTextContents(), [
+      '30,00',
+      '-2,52',
+      '12,00',
+    ]);
     // Nothing is written before the day is typed and the copy confirmed; the day's field has the focus.
     assert.equal(await proposta.locator('input[name=dataCopia]').evaluate((i) => i === document.activeElement), true);
     const nelLibro = async () => (await ipc(server, 'list_libretto_misure', { computoId: computo.id })).length;
@@ -119,16 +125,18 @@ describe('works measurement book', { timeout: 300_000 }, () => {
     await page.keyboard.type(dataItaliana('2026-04-20'));
     await page.keyboard.press('Enter');
     await proposta.waitFor({ state: 'detached' });
-    await page.locator('tr[data-misura]').nth(4).waitFor();
+    await page.locator('tr[data-misura]').nth(5).waitFor();
     const libro = await ipc(server, 'list_libretto_misure', { computoId: computo.id });
     assert.deepEqual(
-      libro.slice(3).map((m) => [m.numero, m.data, m.descrizione, m.quantita]),
+      libro.slice(3).map((m) => [m.numero, m.data, m.descrizione, m.parti, m.negativo, m.quantita]),
       [
-        [4, '2026-04-20', 'Parete nord', 30],
-        [5, '2026-04-20', 'Parete est', 12],
+        [4, '2026-04-20', 'Parete nord', 2, false, 30],
+        // The book takes no negative factor: the deduction is marked as one.
+        [5, '2026-04-20', 'Vano porta', 1, true, -2.52],
+        [6, '2026-04-20', 'Parete est', 1, false, 12],
       ],
     );
-    assert.equal(await page.locator('[data-totale-riga="I.1"] [data-misurato]').textContent(), '42,00 m²');
+    assert.equal(await page.locator('[data-totale-riga="I.1"] [data-misurato]').textContent(), '39,48 m²');
     assert.deepEqual(problems, []);
   });
 });

@@ -3,8 +3,9 @@
 // every measured row's total beside its contract quantity, and a form that takes a new line from
 // the keyboard alone: the day proposed as today, the row found by its code or by words of its
 // description, Enter to write it. "Copia dalle misure di progetto" proposes the chosen row's
-// design measurement lines as lines of the book: shown first, written only once the user has
-// typed the day they were taken and confirmed, all of them at once.
+// design measurement lines as lines of the book (a negative factor written as a deduction): shown
+// first, written only once the user has typed the day they were taken and confirmed, all of them
+// at once.
 import { useSignal } from '@preact/signals';
 import { useEffect, useRef } from 'preact/hooks';
 import { DataInput } from '../../components/DataInput';
@@ -44,6 +45,25 @@ function fattori(m: Pick<LibrettoMisura, 'parti' | 'lung' | 'larg' | 'hpeso'>): 
     .filter((f): f is number => f !== null)
     .map((f) => UiFormat.cifra(f, 'misura'))
     .join(' × ');
+}
+
+/**
+ * A design measurement line as a line of the book: the book takes no negative factor (a deduction
+ * is marked as such), so each negative factor is written as its size and the line's sign goes to
+ * "a detrarre"; the quantity stays the design line's own.
+ */
+export function comeRigaDelLibro(m: Misura): Pick<Misura, 'descrizione' | 'parti' | 'lung' | 'larg' | 'hpeso' | 'negativo'> {
+  let negativo = m.negativo;
+  const fattore = (f: number | null) => {
+    if (f === null || f >= 0) return f;
+    negativo = !negativo;
+    return -f;
+  };
+  const parti = fattore(m.parti);
+  const lung = fattore(m.lung);
+  const larg = fattore(m.larg);
+  const hpeso = fattore(m.hpeso);
+  return { descrizione: m.descrizione, parti, lung, larg, hpeso, negativo };
 }
 
 export function LibrettoView({ computo }: { computo: Computo }) {
@@ -122,9 +142,9 @@ export function LibrettoView({ computo }: { computo: Computo }) {
     }
     try {
       // A design line without any factor measures nothing: it has no place in the book.
-      const misure = (await UiApi.listMisure(riga.id)).filter(
-        (m) => m.parti !== null || m.lung !== null || m.larg !== null || m.hpeso !== null,
-      );
+      const misure = (await UiApi.listMisure(riga.id))
+        .filter((m) => m.parti !== null || m.lung !== null || m.larg !== null || m.hpeso !== null)
+        .map((m) => ({ ...m, ...comeRigaDelLibro(m) }));
       if (misure.length === 0) {
         erroreToast(t('lib.copia.nessuna', nomeRiga(riga)));
         return;
