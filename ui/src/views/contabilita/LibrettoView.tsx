@@ -315,6 +315,9 @@ export function LibrettoView({ computo }: { computo: Computo }) {
             if (e.key === 'Enter' && (e.target as HTMLElement).getAttribute('name') === 'dataCopia') {
               e.preventDefault();
               formCopia.current?.requestSubmit();
+            } else if (e.key === 'Escape') {
+              copia.value = null;
+              campoVoce.current?.focus();
             }
           }}
         >
@@ -341,7 +344,14 @@ export function LibrettoView({ computo }: { computo: Computo }) {
             <button type="submit" class="btn btn-sm btn-primary">
               {t('lib.scrivi')}
             </button>
-            <button type="button" class="btn btn-sm btn-ghost" onClick={() => (copia.value = null)}>
+            <button
+              type="button"
+              class="btn btn-sm btn-ghost"
+              onClick={() => {
+                copia.value = null;
+                campoVoce.current?.focus();
+              }}
+            >
               {t('com.annulla')}
             </button>
           </div>
