@@ -272,20 +272,26 @@ Result<JsonOut> cmd_list_libretto_misure(CommandContext& ctx) {
     return reply_array(elenco);
 }
 
-Result<JsonOut> cmd_create_libretto_misura(CommandContext& ctx) {
-    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
-    LibrettoMisuraInput in = TRY(arg_record<LibrettoMisuraInput>(ctx, "input", decode_input));
-    TRY(controlla_input(in));
-    DbLock lock(expect_db(ctx.app));
+namespace {
+
+// Writes the lines `nuove` (each through `controlla_input` already) of the bill `computo_id`
+// after the last of its book, in their order, in one transaction with the statements they
+// change; every line is checked before the first is written, so a refusal stores none. Answers
+// their ids.
+Result<std::vector<std::string>> scrivi_misure(DbLock& lock, std::string_view computo_id,
+                                               const std::vector<LibrettoMisuraInput>& nuove) {
     sqlite3* conn = lock.conn();
     TRY(load_computo(conn, computo_id));
-    TRY(controlla_nel_computo(conn, in, computo_id));
-    TRY(controlla_emessi_libretto(conn, in.riga_id, in.data, false));
-    const std::string id = db::new_uuid_v4();
-    {
-        db::Transaction tx = TRY(db::Transaction::begin(lock));
-        const auto [numero, pagina] =
-            TRY(prossimo_posto(conn, TRY(libro_del_computo(conn, computo_id))));
+    for (const LibrettoMisuraInput& in : nuove) {
+        TRY(controlla_nel_computo(conn, in, computo_id));
+        TRY(controlla_emessi_libretto(conn, in.riga_id, in.data, false));
+    }
+    std::vector<std::string> ids;
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
+    const std::string libro = TRY(libro_del_computo(conn, computo_id));
+    for (const LibrettoMisuraInput& in : nuove) {
+        const std::string id = db::new_uuid_v4();
+        const auto [numero, pagina] = TRY(prossimo_posto(conn, libro));
         TRY(db::execute(
             conn,
             "INSERT INTO libretto_misure (id, riga_id, data, descrizione, parti, lung, "
@@ -294,10 +300,51 @@ Result<JsonOut> cmd_create_libretto_misura(CommandContext& ctx) {
             "strftime('%Y-%m-%dT%H:%M:%SZ','now'))",
             {id, in.riga_id, in.data, in.descrizione, in.parti, in.lung, in.larg, in.hpeso,
              in.quantita_diretta, in.negativo ? 1 : 0, in.assistente, numero, pagina}));
-        TRY(libretto_nei_sal(conn, computo_id));
-        TRY(tx.commit());
+        ids.push_back(id);
     }
-    return rispondi_misura(conn, id);
+    TRY(libretto_nei_sal(conn, computo_id));
+    TRY(tx.commit());
+    return ids;
+}
+
+Result<std::vector<LibrettoMisuraInput>> decode_inputs(const Json& v) {
+    if (!v.is_array())
+        return fail(
+            AppError::other("invalid type: " + describe_json_value(v) + ", expected a sequence"));
+    if (v.empty()) return fail(AppError::other("nessuna riga da scrivere nel libretto"));
+    std::vector<LibrettoMisuraInput> out;
+    out.reserve(v.size());
+    for (const Json& o : v) {
+        if (!o.is_object())
+            return fail(
+                AppError::other("invalid type: " + describe_json_value(o) + ", expected a map"));
+        out.push_back(TRY(decode_input(o)));
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<JsonOut> cmd_create_libretto_misura(CommandContext& ctx) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    LibrettoMisuraInput in = TRY(arg_record<LibrettoMisuraInput>(ctx, "input", decode_input));
+    TRY(controlla_input(in));
+    DbLock lock(expect_db(ctx.app));
+    const std::vector<std::string> ids = TRY(scrivi_misure(lock, computo_id, {in}));
+    return rispondi_misura(lock.conn(), ids.front());
+}
+
+Result<JsonOut> cmd_create_libretto_misure(CommandContext& ctx) {
+    const std::string computo_id = TRY(arg_text(ctx, "computoId"));
+    std::vector<LibrettoMisuraInput> nuove = TRY(arg_record<std::vector<LibrettoMisuraInput>>(
+        ctx, "inputs", decode_inputs, RecordShape::Any));
+    for (LibrettoMisuraInput& in : nuove) TRY(controlla_input(in));
+    DbLock lock(expect_db(ctx.app));
+    const std::vector<std::string> ids = TRY(scrivi_misure(lock, computo_id, nuove));
+    std::vector<LibrettoMisura> scritte;
+    scritte.reserve(ids.size());
+    for (const std::string& id : ids) scritte.push_back(TRY(load_libretto_misura(lock.conn(), id)));
+    return reply_array(TRY(elenca(lock.conn(), std::move(scritte))));
 }
 
 Result<JsonOut> cmd_update_libretto_misura(CommandContext& ctx) {

@@ -1,9 +1,9 @@
 // The measurements book of the works: its lines, and the statements that take their quantities
 // from it.
 //
-// Owns: the commands `list_libretto_misure`, `create_libretto_misura`, `update_libretto_misura`
-// `delete_libretto_misura`, `export_libretto_misure_pdf` and `export_libretto_misure_docx`;
-// `LibrettoMisuraInput` and its reader; `libretto_nei_sal`.
+// Owns: the commands `list_libretto_misure`, `create_libretto_misura`, `create_libretto_misure`,
+// `update_libretto_misura`, `delete_libretto_misura`, `export_libretto_misure_pdf` and
+// `export_libretto_misure_docx`; `LibrettoMisuraInput` and its reader; `libretto_nei_sal`.
 // Guarantees: (1) a refused line stores nothing: its fields, its day (a calendar day, not before
 // the works' delivery, not after today), its bill row (of the bill named) and the guard of issued
 // papers are checked before any write; (2) a line keeps the number and the page it was given
@@ -45,6 +45,10 @@ Status libretto_nei_sal(sqlite3* conn, std::string_view computo_id,
 
 Result<JsonOut> cmd_list_libretto_misure(CommandContext& ctx);
 Result<JsonOut> cmd_create_libretto_misura(CommandContext& ctx);
+// Several new lines of one bill at once (`inputs`, a list of the records `create_libretto_misura`
+// takes), written in their order in one transaction: one refused line stores none. Answers the
+// lines written, as `list_libretto_misure` does.
+Result<JsonOut> cmd_create_libretto_misure(CommandContext& ctx);
 Result<JsonOut> cmd_update_libretto_misura(CommandContext& ctx);
 Result<JsonOut> cmd_delete_libretto_misura(CommandContext& ctx);
 // "Libretto delle misure dei lavori" of `computoId` (of the statement `salId` alone, when given)

@@ -10,6 +10,7 @@
 #include "export/registro_emessi.h"
 #include "export/sal_docx.h"
 #include "export/sal_pdf.h"
+#include "export/sommario_registro.h"
 #include "files/output_file.h"
 #include "ipc/args.h"
 
@@ -61,4 +62,21 @@ Result<JsonOut> cmd_export_sal_privato_pdf(CommandContext& ctx) {
 Result<JsonOut> cmd_export_sal_privato_docx(CommandContext& ctx) {
     return export_docx(ctx, kTipoSalPrivato,
                        [](const DatiSal& d) { return write_sal_privato_docx(d); });
+}
+
+Result<JsonOut> cmd_export_sommario_registro_pdf(CommandContext& ctx) {
+    return esporta_documento(ctx, "salId", write_sommario_registro_pdf);
+}
+
+Result<JsonOut> cmd_export_sommario_registro_docx(CommandContext& ctx) {
+    const std::string sal_id = TRY(arg_text(ctx, "salId"));
+    const std::filesystem::path out_path = TRY(arg_output_path(ctx, "outPath"));
+    DbLock lock(expect_db(ctx.app));
+    const DatiSal dati = TRY(load_dati_sal(lock.conn(), sal_id));
+    const std::string bytes = TRY(build_sommario_registro_docx(dati));
+    TRY(write_output_file(out_path, bytes));
+    // A summary freezes nothing: it is recorded as the register is, without the statement.
+    register_documento_emesso(lock.conn(), dati.project_id, dati.computo_id, kTipoSommarioRegistro,
+                              out_path);
+    return json_null();
 }

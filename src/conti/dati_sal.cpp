@@ -31,6 +31,7 @@ Result<DatiSalRiga> read_dati_sal_riga(const db::Row& row) {
     r.sicurezza = TRY(db::get_flag(row, 7));
     r.incidenza_mdo = TRY(db::get_f64(row, 8));
     r.a_corpo = TRY(db::get_flag(row, 9));
+    r.capitolo = TRY(db::get_opt_text(row, 10));
     return r;
 }
 
@@ -286,10 +287,10 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
         conn,
         "SELECT r.codice, r.descrizione, r.um, r.prezzo, r.qta_eseguita, r.qta_totale, r.riga_id, "
         "COALESCE(rc.sicurezza, 0), COALESCE(rc.incidenza_mdo, 0), COALESCE((SELECT kb.a_corpo "
-        "FROM righe_computo kr JOIN "
-        "computi kb ON kb.id = kr.computo_id WHERE kr.id = r.riga_id), r.a_corpo, ?2) FROM "
-        "sal_righe r LEFT JOIN righe_computo rc ON rc.id = r.riga_id WHERE r.sal_id=?1 ORDER BY "
-        "r.posizione, r.rowid",
+        "FROM righe_computo kr JOIN computi kb ON kb.id = kr.computo_id WHERE kr.id = "
+        "r.riga_id), r.a_corpo, ?2), CASE WHEN rc.id IS NULL THEN NULL ELSE "
+        "chiave_capitolo(rc.capitolo) END FROM sal_righe r LEFT JOIN righe_computo rc ON rc.id = "
+        "r.riga_id WHERE r.sal_id=?1 ORDER BY r.posizione, r.rowid",
         {sal_id, computo.a_corpo ? 1 : 0}, read_dati_sal_riga));
     d.intestazione = build_intestazione_documento(conn, project);
 

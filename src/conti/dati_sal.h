@@ -54,7 +54,11 @@ struct DatiSalRiga {
     // From the bill row: a safety row (outside the discount) and the labour share, per cent.
     bool sicurezza = false;
     double incidenza_mdo = 0.0;
-    bool a_corpo = false;  // a row of a lump-sum bill, billed by its executed percentage
+    // The bill row's chapter as the bill groups its rows (`chiave_capitolo`); none for a row
+    // typed inside the statement or whose bill row is gone.
+    std::optional<std::string> capitolo = std::nullopt;
+    // A row of a lump-sum bill, billed by its executed percentage: its bill's kind.
+    bool a_corpo = false;
 };
 
 // One subcontract's share of a statement.

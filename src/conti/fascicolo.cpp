@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "conti/libretto_misure.h"
 #include "conti/ribasso.h"
 #include "conti/tipo_atto.h"
 #include "db/load.h"
@@ -130,6 +131,9 @@ constexpr LettereFonti kFontiCollaudo{"m", "g", "h", "e", "e"};
 
 constexpr std::string_view kProdottoElaborati =
     "Documento prodotto da Tarvomelin dalla scheda Elaborati: va stampato e unito al fascicolo.";
+constexpr std::string_view kProdottoContabilita =
+    "Documento prodotto da Tarvomelin dalla scheda Contabilità: va stampato, firmato e unito al "
+    "fascicolo.";
 constexpr std::string_view kProdottoDirezione =
     "Documento prodotto da Tarvomelin dalla scheda Direzione lavori: va stampato e unito al "
     "fascicolo.";
@@ -232,6 +236,11 @@ Status raccogli_allegati(sqlite3* conn, const std::string& project_id, TipoFasci
 
 Result<std::vector<StatoEmesso>> carica_stati(sqlite3* conn, const std::string& computo_id) {
     return load_stati_netti(conn, computo_id, std::numeric_limits<std::int64_t>::max());
+}
+
+// Whether the book of the works that `computo_id` goes on with holds any line.
+Result<bool> libro_con_misure(sqlite3* conn, std::string_view computo_id) {
+    return !TRY(load_misure_libro(conn, TRY(libro_del_computo(conn, computo_id)))).empty();
 }
 
 DocumentoFascicolo contabile(std::string titolo, std::string oggetto, std::string descrizione,
@@ -346,8 +355,15 @@ Result<Fascicolo> build_indice_fascicolo(sqlite3* conn, std::string_view computo
 
     const std::vector<StatoEmesso> stati = TRY(carica_stati(conn, computo.id));
     if (!stati.empty()) {
+        // The book of the works holds what was measured on site; the estimate's measurements
+        // are the project's, under a title no one takes for the book.
+        if (TRY(libro_con_misure(conn, computo.id)))
+            aggiungi(raccolta, lettere.contabilita,
+                     contabile("Libretto delle misure dei lavori",
+                               "Libretto del computo «" + computo.titolo + "»",
+                               std::string(kProdottoContabilita)));
         aggiungi(raccolta, lettere.contabilita,
-                 contabile("Libretto delle misure", "Misure del computo «" + computo.titolo + "»",
+                 contabile("Misure del computo di progetto", "Computo «" + computo.titolo + "»",
                            std::string(kProdottoElaborati)));
         aggiungi(
             raccolta, lettere.contabilita,

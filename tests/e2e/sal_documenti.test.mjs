@@ -1,5 +1,6 @@
 // The SAL card of the documents tab, in Chromium against the real program: the certificate and
-// the short private statement proposed under their default names, written and announced.
+// the short private statement and the register's summary proposed under their default names,
+// written and announced.
 import { after, before, describe, test } from 'node:test';
 import { ipc, launchBrowser } from './harness.mjs';
 import { apriProgetto, conProva, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
@@ -15,7 +16,7 @@ describe('the SAL card of the documents tab', { timeout: 300_000 }, () => {
     await browser?.close();
   });
 
-  test('SAL 1 of "Opere edili": certificate PDF and private Word', async () => {
+  test('SAL 1 of "Opere edili": certificate PDF, private Word, register summary Word', async () => {
     await conProva(browser, { nome: 'sal' }, async ({ server, page, documentsDir }) => {
       const { computo } = await progettoConComputo(server, 'Scuola SAL');
       await ipc(server, 'create_sal', { computoId: computo.id, data: '2026-05-10' });
@@ -33,6 +34,11 @@ describe('the SAL card of the documents tab', { timeout: 300_000 }, () => {
         carta.locator('button[name=sal-export_sal_privato_docx]'),
         'SAL breve 1 - Opere edili.docx',
         testo('elab.msg.sal'),
+      );
+      await salva(
+        carta.locator('button[name=sal-export_sommario_registro_docx]'),
+        'Sommario del registro - Opere edili (SAL 1).docx',
+        testo('elab.msg.sommario'),
       );
     });
   });

@@ -305,7 +305,7 @@ TEST(FascicoloIndice, ReservesCertificatesStatementsListsAndDiaryAreFiledInOrder
     for (const DocumentoFascicolo& d : m.documenti) titoli.push_back(d.titolo + " | " + d.oggetto);
     EXPECT_EQ(titoli, (std::vector<std::string>{
                           "Registro | Contabilità cartacea",
-                          "Libretto delle misure | Misure del computo «Opere edili»",
+                          "Misure del computo di progetto | Computo «Opere edili»",
                           "Registro di contabilità | Registro del computo «Opere edili»",
                           "Stato di avanzamento n. 1 | Importo progressivo € 1.000,00",
                           "Stato di avanzamento n. 2 | Importo progressivo € 1.234,50",
@@ -318,6 +318,7 @@ TEST(FascicoloIndice, ReservesCertificatesStatementsListsAndDiaryAreFiledInOrder
     EXPECT_FALSE(m.documenti[4].data);
     // The last statement has no date: no closing date.
     EXPECT_FALSE(cf.data_chiusura);
+
     // Letter n: the certificate of proper execution, then the diary.
     const VoceFascicolo& n = voce_lettera(cf, "n");
     ASSERT_EQ(n.documenti.size(), 2u);
@@ -342,6 +343,17 @@ TEST(FascicoloIndice, ReservesCertificatesStatementsListsAndDiaryAreFiledInOrder
     // With the last statement dated, the bundle closes on its date.
     fx.b.exec("UPDATE sal SET data='2024-06-30' WHERE numero=2");
     EXPECT_EQ(fx.indice(TipoFascicolo::ContoFinale).data_chiusura, "2024-06-30");
+    // Once the bill's book holds a line, the book of the works comes before the estimate's.
+    fx.b.exec(
+        "INSERT INTO righe_computo (id, computo_id, descrizione) VALUES ('rc','c','Muratura');"
+        "INSERT INTO libretto_misure (id, riga_id, data, quantita_diretta, numero, created_at) "
+        "VALUES ('l','rc','2024-03-10',1,1,'t');");
+    const Fascicolo cf_libro = fx.indice(TipoFascicolo::ContoFinale);
+    const VoceFascicolo& con_libro = voce_lettera(cf_libro, "m");
+    ASSERT_GE(con_libro.documenti.size(), 3u);
+    EXPECT_EQ(con_libro.documenti[1].titolo + " | " + con_libro.documenti[1].oggetto,
+              "Libretto delle misure dei lavori | Libretto del computo «Opere edili»");
+    EXPECT_EQ(con_libro.documenti[2].titolo, "Misure del computo di progetto");
 }
 
 TEST(FascicoloIndice, LetterTablesOfAttachments) {
@@ -427,7 +439,7 @@ TEST(FascicoloComandi, FinalAccountBundleInBothFormats) {
              "Ordine di servizio — 02/04/2024 — (senza oggetto)",
              "Liste settimanali — 12 liste di operai, noli e provviste (art. 12 c. 3)",
              "Stato di avanzamento n. 1 — 30/06/2024 — Importo progressivo € 2.000,00",
-             "Libretto delle misure — Misure del computo «Opere edili»",
+             "Misure del computo di progetto — Computo «Opere edili»",
              "Relazione — Relazione geologica.pdf\n",
              "Allegato del progetto — documento conservato negli allegati del progetto: va unito "
              "in copia al fascicolo.",
@@ -476,7 +488,7 @@ TEST(FascicoloComandi, FinalAccountBundleInBothFormats) {
         if (docxtest::text_of(b["p"]).starts_with("Allegato del progetto —")) trovato = true;
     }
     EXPECT_EQ(dopo, (std::vector<std::string>{"prima", "  terza",
-                                              "Libretto delle misure — Misure del computo "
+                                              "Misure del computo di progetto — Computo "
                                               "«Opere edili»"}));
     EXPECT_EQ(stile(doc, "  terza"), "18");
     EXPECT_EQ(fx.b.query_int("SELECT COUNT(*) FROM documenti_emessi WHERE tipo='Fascicolo degli "

@@ -219,6 +219,52 @@ TEST(LibrettoMisure, RefusedLinesStoreNothing) {
     EXPECT_EQ(b.query_text("SELECT descrizione FROM libretto_misure"), "a corpo");
 }
 
+// Several lines at once, as the copy of a row's design measurements sends them: written in
+// their order after the book's last, the statements following; one refused line stores none.
+TEST(LibrettoMisure, SeveralLinesAtOnceAreWrittenWholeOrNotAtAll) {
+    Backend b;
+    seed(b);
+    crea(b, riga("2026-03-05", "prima", {{"quantitaDiretta", 1}}));
+    const Json s1 = sal(b, "2026-03-31");
+    const auto molte = [&](const Json& inputs) {
+        return Json{{"computoId", "c"}, {"inputs", inputs}}.dump();
+    };
+    const Json nord = riga("2026-03-10", "Parete nord", {{"parti", 2}, {"lung", 5}, {"hpeso", 3}});
+    const Json porta =
+        riga("2026-03-10", "Vano porta", {{"parti", 1}, {"lung", 1.2}, {"hpeso", 2.1}}, true);
+
+    struct Caso {
+        Json inputs;
+        std::string atteso;
+    };
+    const Caso casi[] = {
+        {Json::array({nord, riga("2026-02-28", "prima della consegna", {{"lung", 1}})}),
+         "consegna dei lavori"},
+        {Json::array({nord, riga("2026-03-10", "negativa", {{"lung", -1}})}), "a detrarre"},
+        {Json::array({nord, riga("2026-03-10", "altro", {{"lung", 1}}, false, "X")}),
+         "non è di questo computo"},
+        {Json::array(), "nessuna riga"},
+        {Json::array({1}), "expected a map"},
+    };
+    for (const Caso& caso : casi) {
+        const std::string msg = b.error("create_libretto_misure", molte(caso.inputs));
+        EXPECT_NE(msg.find(caso.atteso), std::string::npos) << msg;
+    }
+    EXPECT_EQ(righe_libretto(b), 1);
+
+    const Json scritte = b.ok_json("create_libretto_misure", molte(Json::array({nord, porta})));
+    ASSERT_EQ(scritte.size(), 2u);
+    EXPECT_EQ(scritte[0]["numero"], 2);
+    EXPECT_EQ(scritte[1]["numero"], 3);
+    EXPECT_DOUBLE_EQ(scritte[1]["quantita"].get<double>(), -2.52);
+    EXPECT_EQ(scritte[0]["salNumero"], 1);
+    // SAL 1 takes both at once: 1 + 30 − 2,52.
+    EXPECT_DOUBLE_EQ(riga_sal(b, s1["id"], "M")["qtaEseguita"].get<double>(), 28.48);
+    EXPECT_EQ(b.query_text("SELECT group_concat(descrizione, '|') FROM (SELECT descrizione FROM "
+                           "libretto_misure ORDER BY numero)"),
+              "prima|Parete nord|Vano porta");
+}
+
 TEST(LibrettoMisure, PagesFollowTheOrderOfWritingAndAreNeverRenumbered) {
     Backend b;
     seed(b);

@@ -284,8 +284,9 @@ TEST(SalDocumenti, LumpSumBillPrintsPercentagesInBothFormats) {
 
 TEST(SalDocumenti, FailuresWriteAndRegisterNothing) {
     SalDocumentiFixture f;
-    for (const char* cmd : {"export_sal_pdf", "export_sal_docx", "export_sal_privato_pdf",
-                            "export_sal_privato_docx"}) {
+    for (const char* cmd :
+         {"export_sal_pdf", "export_sal_docx", "export_sal_privato_pdf", "export_sal_privato_docx",
+          "export_sommario_registro_pdf", "export_sommario_registro_docx"}) {
         EXPECT_EQ(
             f.b.error(cmd, Json{{"salId", "nope"}, {"outPath", (f.dir / "x").string()}}.dump()),
             "risorsa non trovata: sal nope");

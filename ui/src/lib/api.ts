@@ -398,6 +398,8 @@ export const UiApi = {
   listLibrettoMisure: (computoId: string) => invoke<LibrettoMisura[]>('list_libretto_misure', { computoId }),
   createLibrettoMisura: (computoId: string, input: LibrettoMisuraInput) =>
     invoke<LibrettoMisura>('create_libretto_misura', { computoId, input }),
+  createLibrettoMisure: (computoId: string, inputs: LibrettoMisuraInput[]) =>
+    invoke<LibrettoMisura[]>('create_libretto_misure', { computoId, inputs }),
   updateLibrettoMisura: (id: string, input: LibrettoMisuraInput) =>
     invoke<LibrettoMisura>('update_libretto_misura', { id, input }),
   deleteLibrettoMisura: (id: string) => invoke<null>('delete_libretto_misura', { id }),

@@ -2,18 +2,23 @@
 // day as they were written, each with the SAL that booked it (🔒 once its certificate is issued),
 // every measured row's total beside its contract quantity, and a form that takes a new line from
 // the keyboard alone: the day proposed as today, the row found by its code or by words of its
-// description, Enter to write it.
+// description, Enter to write it. "Copia dalle misure di progetto" proposes the chosen row's
+// design measurement lines as lines of the book (a negative factor written as a deduction): shown
+// first, written only once the user has typed the day they were taken and confirmed, all of them
+// at once.
 import { useSignal } from '@preact/signals';
-import { useRef } from 'preact/hooks';
+import { useEffect, useRef } from 'preact/hooks';
 import { DataInput } from '../../components/DataInput';
 import { useCaricamento } from '../../hooks/useCaricamento';
 import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
+import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
 import { UiFormat } from '../../lib/formati';
 import { leggiNumero, sommaQuantita } from '../../lib/numeri';
 import { oggiLocale } from '../../lib/oggi';
-import type { Computo, LibrettoMisura, LibrettoMisuraInput, RigaComputo } from '../../lib/tipi';
+import type { Computo, LibrettoMisura, LibrettoMisuraInput, Misura, RigaComputo } from '../../lib/tipi';
+import { parzialeMisura } from '../computo/calcoli';
 import { useEsportaDocumento } from '../documenti/esportaDocumento';
 
 /** The bill row a typed text names: its exact code, else the first whose code and description hold every word. */
@@ -35,16 +40,36 @@ export function trovaRiga(righe: RigaComputo[], testo: string): RigaComputo | un
 const nomeRiga = (r: RigaComputo) => (r.codice ? `${r.codice} — ${r.descrizione}` : r.descrizione);
 
 /** "2,00 × 5,00 × 3,00" of a line's factors; empty for a quantity typed directly. */
-function fattori(m: LibrettoMisura): string {
+function fattori(m: Pick<LibrettoMisura, 'parti' | 'lung' | 'larg' | 'hpeso'>): string {
   return [m.parti, m.lung, m.larg, m.hpeso]
     .filter((f): f is number => f !== null)
     .map((f) => UiFormat.cifra(f, 'misura'))
     .join(' × ');
 }
 
+/**
+ * A design measurement line as a line of the book: the book takes no negative factor (a deduction
+ * is marked as such), so each negative factor is written as its size and the line's sign goes to
+ * "a detrarre"; the quantity stays the design line's own.
+ */
+export function comeRigaDelLibro(m: Misura): Pick<Misura, 'descrizione' | 'parti' | 'lung' | 'larg' | 'hpeso' | 'negativo'> {
+  let negativo = m.negativo;
+  const fattore = (f: number | null) => {
+    if (f === null || f >= 0) return f;
+    negativo = !negativo;
+    return -f;
+  };
+  const parti = fattore(m.parti);
+  const lung = fattore(m.lung);
+  const larg = fattore(m.larg);
+  const hpeso = fattore(m.hpeso);
+  return { descrizione: m.descrizione, parti, lung, larg, hpeso, negativo };
+}
+
 export function LibrettoView({ computo }: { computo: Computo }) {
   const t = useLingua();
   const erroreToast = useErroreToast();
+  const toast = useToast();
   const esporta = useEsportaDocumento();
   const misure = useSignal<LibrettoMisura[]>([]);
   const righe = useSignal<RigaComputo[]>([]);
@@ -55,6 +80,15 @@ export function LibrettoView({ computo }: { computo: Computo }) {
   const negativo = useSignal(false);
   const assistente = useSignal('');
   const campoVoce = useRef<HTMLInputElement>(null);
+  // The design lines proposed for the book, not yet written, and the day the user types for them.
+  const copia = useSignal<{ riga: RigaComputo; misure: Misura[] } | null>(null);
+  const dataCopia = useSignal<string | null>(null);
+  const formCopia = useRef<HTMLFormElement>(null);
+  const copiaAperta = copia.value;
+  // The proposal opens on its day field: the one thing the user must type before writing.
+  useEffect(() => {
+    if (copiaAperta) formCopia.current?.querySelector<HTMLInputElement>('input[name=dataCopia]')?.focus();
+  }, [copiaAperta]);
 
   const ricarica = async () => {
     misure.value = await UiApi.listLibrettoMisure(computo.id);
@@ -94,6 +128,60 @@ export function LibrettoView({ computo }: { computo: Computo }) {
       descrizione.value = '';
       numeri.value = { parti: '', lung: '', larg: '', hpeso: '', quantita: '' };
       negativo.value = false;
+      campoVoce.current?.focus();
+    } catch (err) {
+      erroreToast(err);
+    }
+  };
+
+  const proponiCopia = async () => {
+    const riga = trovaRiga(righe.value, voce.value);
+    if (!riga) {
+      erroreToast(t('lib.err.voce', voce.value));
+      return;
+    }
+    try {
+      // A design line without any factor measures nothing: it has no place in the book.
+      const misure = (await UiApi.listMisure(riga.id))
+        .filter((m) => m.parti !== null || m.lung !== null || m.larg !== null || m.hpeso !== null)
+        .map((m) => ({ ...m, ...comeRigaDelLibro(m) }));
+      if (misure.length === 0) {
+        erroreToast(t('lib.copia.nessuna', nomeRiga(riga)));
+        return;
+      }
+      dataCopia.value = null;
+      copia.value = { riga, misure };
+    } catch (err) {
+      erroreToast(err);
+    }
+  };
+
+  const scriviCopia = async (e: Event) => {
+    e.preventDefault();
+    const proposta = copia.value;
+    if (!proposta) return;
+    const giorno = dataCopia.value;
+    if (!giorno) {
+      erroreToast(t('lib.copia.senzaData'));
+      return;
+    }
+    const inputs: LibrettoMisuraInput[] = proposta.misure.map((m) => ({
+      data: giorno,
+      rigaId: proposta.riga.id,
+      descrizione: m.descrizione,
+      parti: m.parti,
+      lung: m.lung,
+      larg: m.larg,
+      hpeso: m.hpeso,
+      quantitaDiretta: null,
+      negativo: m.negativo,
+      assistente: assistente.value.trim() || null,
+    }));
+    try {
+      const scritte = await UiApi.createLibrettoMisure(computo.id, inputs);
+      copia.value = null;
+      await ricarica();
+      toast(t('lib.copia.scritte', String(scritte.length)), 'success');
       campoVoce.current?.focus();
     } catch (err) {
       erroreToast(err);
@@ -211,7 +299,64 @@ export function LibrettoView({ computo }: { computo: Computo }) {
         <button type="submit" class="btn btn-sm btn-primary">
           {t('lib.scrivi')}
         </button>
+        <button type="button" class="btn btn-sm" name="copia-progetto" onClick={() => void proponiCopia()}>
+          {t('lib.copia')}
+        </button>
       </form>
+
+      {copia.value && (
+        <form
+          ref={formCopia}
+          class="lib-copia card"
+          data-libretto-copia
+          onSubmit={(e) => void scriviCopia(e)}
+          onKeyDown={(e) => {
+            // Enter on the day: the field has taken it (it leaves on Enter), then the copy is written.
+            if (e.key === 'Enter' && (e.target as HTMLElement).getAttribute('name') === 'dataCopia') {
+              e.preventDefault();
+              formCopia.current?.requestSubmit();
+            } else if (e.key === 'Escape') {
+              copia.value = null;
+              campoVoce.current?.focus();
+            }
+          }}
+        >
+          <p class="nota">{t('lib.copia.proposta', nomeRiga(copia.value.riga))}</p>
+          <label class="lib-campo">
+            <span>{t('lib.copia.data')}</span>
+            <DataInput name="dataCopia" value={dataCopia.value} onChange={(v) => (dataCopia.value = v)} />
+          </label>
+          <table class="tabella">
+            <tbody>
+              {copia.value.misure.map((m) => (
+                <tr key={m.id} data-proposta>
+                  <td>{m.descrizione ?? ''}</td>
+                  <td class="numero">{fattori(m)}</td>
+                  <td>{m.negativo ? t('lib.negativo') : ''}</td>
+                  <td class="numero" data-quantita>
+                    {UiFormat.cifra(parzialeMisura(m), 'misura')}
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+          <div class="riga-bottoni">
+            <button type="submit" class="btn btn-sm btn-primary">
+              {t('lib.scrivi')}
+            </button>
+            <button
+              type="button"
+              class="btn btn-sm btn-ghost"
+              onClick={() => {
+                copia.value = null;
+                campoVoce.current?.focus();
+              }}
+            >
+              {t('com.annulla')}
+            </button>
+          </div>
+        </form>
+      )}
 
       {misure.value.length === 0 ? (
         <p class="nota">{t('lib.vuoto')}</p>

@@ -1,6 +1,8 @@
 // The card of the progress statements: one line per statement of every bill, each with the
-// payment certificate and the short private-works statement, as PDF and as Word, and the
-// accounts register brought up to that statement, as PDF, Word and Excel. Listed only while the
+// payment certificate and the short private-works statement, as PDF and as Word, the
+// accounts register brought up to that statement, as PDF, Word and Excel, and the register's
+// summary on that statement (measured works by price-list item, lump-sum works by category), as
+// PDF and Word. Listed only while the
 // accounting section is on and the project has the Italian profile.
 import { useSignal } from '@preact/signals';
 import { useCaricamento } from '../../hooks/useCaricamento';
@@ -69,6 +71,7 @@ export function CartaSal({ progetto, occupato }: PropsCarta) {
         const nomeSal = td('elab.file.sal', numero, linea.computo.titolo);
         const nomeBreve = td('elab.file.salPrivato', numero, linea.computo.titolo);
         const nomeRegistro = td('elab.file.registro', linea.computo.titolo, numero);
+        const nomeSommario = td('elab.file.sommario', linea.computo.titolo, numero);
         return (
           <div class="elab-linea" data-sal={linea.sal.id} key={linea.sal.id}>
             <span class="elab-linea-nome">
@@ -83,6 +86,8 @@ export function CartaSal({ progetto, occupato }: PropsCarta) {
               {bottone(linea, nomeRegistro, t('elab.btn.registro'), 'pdf', 'export_registro_pdf', t('elab.msg.pdf'))}
               {bottone(linea, nomeRegistro, 'Word', 'docx', 'export_registro_docx', t('elab.msg.registro'))}
               {bottone(linea, nomeRegistro, 'Excel', 'xlsx', 'export_registro_xlsx', t('elab.msg.registro'))}
+              {bottone(linea, nomeSommario, t('elab.btn.sommario'), 'pdf', 'export_sommario_registro_pdf', t('elab.msg.pdf'))}
+              {bottone(linea, nomeSommario, 'Word', 'docx', 'export_sommario_registro_docx', t('elab.msg.sommario'))}
             </div>
           </div>
         );
