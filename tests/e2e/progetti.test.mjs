@@ -378,7 +378,7 @@ describe('project views', { timeout: 300_000 }, () => {
       const ultimo = tasti[tasti.length - 1];
       assert.equal(primo.quando - ultimo, 900, `saved ${primo.quando - ultimo} ms after the last change`);
       assert.equal(primo.input.client, 'Comune di Pavia');
-      assert.equal(Object.keys(primo.input).length, 25);
+      assert.equal(Object.keys(primo.input).length, 27);
       await stato.getByText(testo('anag.auto.salvato')).waitFor();
       assert.equal((await ipc(server, 'get_project', { id: progetto.id })).client, 'Comune di Pavia');
 

@@ -544,9 +544,12 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       const [m] = await ipc(server, 'list_computi', { projectId: p.id });
       await ipc(server, 'create_riga', { computoId: m.id, input: { codice: 'A.1', descrizione: 'Scavo', um: 'm³', qty: 10, prezzoUnitario: 5 } });
       await ipc(server, 'create_riga', { computoId: m.id, input: { descrizione: 'Rinterro', qty: 5, prezzoUnitario: 2 } });
+      // The lump-sum bill and the empty one are other contracts, each in its own project.
+      const pCorpo = await ipc(server, 'create_project', { input: { name: 'Strada Corpo' } });
+      const pVuoto = await ipc(server, 'create_project', { input: { name: 'Strada Vuota' } });
       const corpo = await computo(
         server,
-        p.id,
+        pCorpo.id,
         'A corpo',
         [
           { descrizione: 'Opere a corpo', qty: 200, prezzoUnitario: 3 },
@@ -554,7 +557,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
         ],
         { aCorpo: true },
       );
-      const vuoto = await computo(server, p.id, 'Vuoto');
+      const vuoto = await computo(server, pVuoto.id, 'Vuoto');
       const s1 = await ipc(server, 'create_sal', { computoId: m.id, data: '2026-06-01' });
       const righe1 = await ipc(server, 'list_sal_righe', { salId: s1.id });
       await ipc(server, 'update_sal_riga', { id: righe1[0].id, qtaEseguita: 6 });
@@ -611,8 +614,7 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await attendiChe(() => page.locator('[data-totale=importo]').textContent(), (v) => v === atteso, 'the amount shown is not the last one');
 
       // Lump sum: the field is the executed percentage of the row.
-      const scelta = page.locator('.contabilita select');
-      await scelta.selectOption(corpo.id);
+      await apriContabilita(page, 'Strada Corpo');
       await page.getByText(testo('sal.titolo', 'A corpo')).waitFor();
       await page.getByRole('button', { name: testo('sal.nuovo') }).click();
       await toast(page, testo('sal.creato', 1));
@@ -652,7 +654,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal((await ipc(server, 'list_sal_righe', { salId: sc.id }))[1].qtaEseguita, 0.33333);
 
       // A bill without rows: its SAL says so, totals 0 and 0,0 %.
-      await scelta.selectOption(vuoto.id);
+      await apriContabilita(page, 'Strada Vuota');
+      await page.getByText(testo('sal.titolo', vuoto.titolo)).waitFor();
       await page.getByRole('button', { name: testo('sal.nuovo') }).click();
       await toast(page, testo('sal.creato', 1));
       await page.getByText(testo('sal.senzaRighe')).waitFor();
@@ -1123,7 +1126,8 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       assert.equal(await page.locator('[data-certificato] [data-anticipazione-residua]').count(), 0);
       assert.equal(await conto.locator('[data-saldo-comprende]').count(), 0);
 
-      // The contract bill takes no more SALs; a bill started afresh asks first, naming them.
+      // The contract bill takes no more SALs; a bill outside the contract gets none and says why,
+      // until it is marked as the contract's in the bills list: its SAL is then the contract's next.
       await page.locator('.contabilita select').selectOption(c.id);
       // Its last SAL shows no ✕: the variant's SAL 3 follows it, so it cannot go.
       await page.locator('.sal-scheda[data-sal="2"]').waitFor();
@@ -1135,11 +1139,21 @@ describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
       await riapri(page);
       await page.locator('.contabilita select').selectOption(altro.id);
       await page.getByRole('button', { name: testo('sal.nuovo') }).click();
-      const dialogo = page.locator('.modal');
-      await dialogo.getByText(testo('sal.primo.tit')).waitFor();
-      assert.match(await dialogo.textContent(), /sal1\.pdf.*sal2\.pdf.*sal3\.pdf/s);
-      await dialogo.getByRole('button', { name: testo('sal.primo.ok') }).click();
-      await toast(page, testo('sal.creato', 1));
+      await page.locator('.toast-error', { hasText: 'Impianti' }).first().waitFor();
+      assert.equal((await ipc(server, 'list_sal', { computoId: altro.id })).length, 0);
+      await apriContabilita(page, 'Variante Scuola');
+      await page.locator('.navbar [data-scheda=computo]').click();
+      const impianti = page.locator('.computo-voce', { hasText: 'Impianti' });
+      const rail = page.getByRole('button', { name: testo('computo.rail.computi'), exact: true });
+      await rail.waitFor();
+      if (!(await page.locator('.computi-panel').isVisible())) await rail.click();
+      await impianti.locator('[data-contratto]').click();
+      await toast(page, testo('prog.computo.contratto.on'));
+      await page.locator('.computo-voce', { hasText: 'Impianti' }).getByText(testo('prog.computo.badge.contratto')).waitFor();
+      await page.locator('.navbar [data-scheda=contabilita]').click();
+      await page.locator('.contabilita select').selectOption(altro.id);
+      await page.getByRole('button', { name: testo('sal.nuovo') }).click();
+      await toast(page, testo('sal.creato', 4));
     });
   });
 });

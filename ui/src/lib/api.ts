@@ -155,7 +155,7 @@ export const UiApi = {
   listRighe: (computoId: string) => invoke<RigaComputo[]>('list_righe', { computoId }),
   setComputoSemplificata: (id: string, semplificata: boolean) =>
     invoke<null>('set_computo_semplificata', { id, semplificata }),
-  updateComputo: (id: string, input: { titolo: string; fase: string | null }) =>
+  updateComputo: (id: string, input: { titolo: string; fase: string | null; contratto?: boolean }) =>
     invoke<Computo>('update_computo', { id, input }),
   deleteComputo: (id: string) => invoke<null>('delete_computo', { id }),
   setComputoNelQe: (id: string, nelQe: boolean) => invoke<null>('set_computo_nel_qe', { id, nelQe }),

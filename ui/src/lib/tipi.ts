@@ -34,6 +34,9 @@ export interface Project {
   ribassoPct: number;
   /** The labour cost stays out of the amount the discount applies to, as the safety costs do. */
   manodoperaSenzaRibasso: boolean;
+  /** Day-work at its tariff: overheads, and profit on tariff plus overheads, per cent. */
+  economiaSpeseGeneraliPct: number;
+  economiaUtilePct: number;
   createdAt: string;
   updatedAt: string;
 }
@@ -52,6 +55,8 @@ export interface Computo {
   nelQe?: boolean;
   /** The contract bill this perizia di variante varies; null for any other bill. */
   varianteDi?: string | null;
+  /** One of the bills of the project's contract: its SALs cover them all. */
+  contratto?: boolean;
   [chiave: string]: unknown;
 }
 

@@ -57,6 +57,27 @@ export function SezioniContratto({ valori, cambia }: Props) {
             <span class="nota anag-aiuto">{t('anag.pnrr.aiuto')}</span>
           </span>
         </label>
+        <label class="campo anag-numero">
+          <span>{t('anag.economia.speseGenerali')}</span>
+          <NumberInput
+            name="economiaSpeseGeneraliPct"
+            value={valori.economiaSpeseGeneraliPct}
+            minimo={0}
+            massimo={100}
+            onCommit={(v) => cambia({ economiaSpeseGeneraliPct: v ?? 15 })}
+          />
+        </label>
+        <label class="campo anag-numero">
+          <span>{t('anag.economia.utile')}</span>
+          <NumberInput
+            name="economiaUtilePct"
+            value={valori.economiaUtilePct}
+            minimo={0}
+            massimo={100}
+            onCommit={(v) => cambia({ economiaUtilePct: v ?? 10 })}
+          />
+        </label>
+        <p class="nota">{t('anag.economia.aiuto')}</p>
       </Sezione>
       <Sezione titolo={t('anag.sez.ritenuta')} id="ritenuta">
         <div class="due-colonne">

@@ -56,8 +56,24 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
   // After a refusal of the frozen figures: they go back as stored, and what else changed is saved.
   const ripristinaBloccati = (e: unknown) => {
     if (!(e instanceof Rifiuto) || e.chiave !== 'prog.err.certificatoEmesso') return;
-    const { anticipazionePct, ritenutaPct, pnrr, ribassoPct, manodoperaSenzaRibasso } = istantanea.current;
-    cambia({ anticipazionePct, ritenutaPct, pnrr, ribassoPct, manodoperaSenzaRibasso });
+    const {
+      anticipazionePct,
+      ritenutaPct,
+      pnrr,
+      ribassoPct,
+      manodoperaSenzaRibasso,
+      economiaSpeseGeneraliPct,
+      economiaUtilePct,
+    } = istantanea.current;
+    cambia({
+      anticipazionePct,
+      ritenutaPct,
+      pnrr,
+      ribassoPct,
+      manodoperaSenzaRibasso,
+      economiaSpeseGeneraliPct,
+      economiaUtilePct,
+    });
   };
 
   async function salvaAuto() {

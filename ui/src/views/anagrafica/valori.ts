@@ -17,6 +17,8 @@ export interface ValoriAnagrafica {
   ritenutaRif: string;
   ribassoPct: number;
   manodoperaSenzaRibasso: boolean;
+  economiaSpeseGeneraliPct: number;
+  economiaUtilePct: number;
   avvioProcedura: string;
   meseAggiudicazione: string;
   metodologiaRevisione: string;
@@ -48,6 +50,8 @@ export function valoriDaProgetto(p: Project): ValoriAnagrafica {
     ritenutaRif: p.ritenutaRif ?? '',
     ribassoPct: typeof p.ribassoPct === 'number' ? p.ribassoPct : 0,
     manodoperaSenzaRibasso: Boolean(p.manodoperaSenzaRibasso),
+    economiaSpeseGeneraliPct: typeof p.economiaSpeseGeneraliPct === 'number' ? p.economiaSpeseGeneraliPct : 15,
+    economiaUtilePct: typeof p.economiaUtilePct === 'number' ? p.economiaUtilePct : 10,
     avvioProcedura: p.avvioProcedura ?? '',
     meseAggiudicazione: p.meseAggiudicazione ?? '',
     metodologiaRevisione: p.metodologiaRevisione || 'B',
@@ -94,6 +98,8 @@ export function inputDaValori(v: ValoriAnagrafica): ProjectInput {
     ritenutaRif: testoONull(v.ritenutaRif),
     ribassoPct: v.ribassoPct,
     manodoperaSenzaRibasso: v.manodoperaSenzaRibasso,
+    economiaSpeseGeneraliPct: v.economiaSpeseGeneraliPct,
+    economiaUtilePct: v.economiaUtilePct,
   };
 }
 

@@ -72,6 +72,13 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
       sostituisci({ ...c, aCorpo });
       toast(t(aCorpo ? 'prog.computo.aCorpo.on' : 'prog.computo.aCorpo.off'), 'success');
     });
+  // One of the bills of the contract: its works enter every SAL of the project.
+  const contratto = (c: Computo) =>
+    prova(async () => {
+      const dentro = !c.contratto;
+      sostituisci(await UiApi.updateComputo(c.id, { titolo: c.titolo, fase: c.fase ?? null, contratto: dentro }));
+      toast(t(dentro ? 'prog.computo.contratto.on' : 'prog.computo.contratto.off'), 'success');
+    });
   const duplica = (c: Computo) => {
     const fermo = fuocoFermo();
     return prova(async () => {
@@ -144,6 +151,7 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
               {c.nelQe === false && <span class="badge">{t('prog.computo.fuoriQe')}</span>}
               {c.aCorpo && <span class="badge">{t('prog.computo.badge.aCorpo')}</span>}
               {c.varianteDi && <span class="badge">{t('prog.computo.badge.variante')}</span>}
+              {c.contratto && <span class="badge">{t('prog.computo.badge.contratto')}</span>}
             </button>
             <span class="computo-azioni">
               <button
@@ -161,6 +169,16 @@ export function ComputiPanel({ projectId, docLang, computi: { computi, seleziona
                 onClick={() => aCorpo(c)}
               >
                 {c.aCorpo ? '%' : 'm'}
+              </button>
+              <button
+                type="button"
+                class="btn-icona"
+                title={t(c.contratto ? 'prog.computo.contratto.tit.on' : 'prog.computo.contratto.tit.off')}
+                aria-pressed={c.contratto === true}
+                data-contratto
+                onClick={() => contratto(c)}
+              >
+                C
               </button>
               <button type="button" class="btn-icona" title={t('prog.computo.duplica.tit')} onClick={() => duplica(c)}>
                 <Simbolo nome="duplica" />

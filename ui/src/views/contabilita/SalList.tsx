@@ -11,11 +11,9 @@ import { useErroreToast } from '../../hooks/useErroreToast';
 import { useLingua } from '../../hooks/useLingua';
 import { useToast } from '../../hooks/useToast';
 import { UiApi } from '../../lib/api';
-import { testoRifiuto } from '../../lib/errori';
 import { UiFormat } from '../../lib/formati';
 import { oggiLocale } from '../../lib/oggi';
 import type { Computo, Project, Sal } from '../../lib/tipi';
-import { Rifiuto } from '../../transport';
 import { SalEditor } from './SalEditor';
 
 interface Props {
@@ -74,24 +72,15 @@ export function SalList({ progetto, computo }: Props) {
     errore: false,
   }, [progetto.id, computo.id, elenco.value.length]);
 
-  const nuovo = async (confermato = false) => {
+  // A SAL of the project's contract: a bill outside it is refused, saying why.
+  const nuovo = async () => {
     try {
-      const sal = await UiApi.createSal(computo.id, dataNuovo.value, confermato);
+      const sal = await UiApi.createSal(computo.id, dataNuovo.value, false);
       elenco.value = [...elenco.value, sal];
       scelto.value = sal.id;
       dataNuovo.value = oggiLocale();
       toast(t('sal.creato', sal.numero), 'success');
     } catch (e) {
-      // A bill starting at "SAL n. 1" where other bills' certificates are issued asks first.
-      if (!confermato && e instanceof Rifiuto && e.chiave === 'sal.err.primoConEmessi') {
-        const si = await conferma({
-          titolo: t('sal.primo.tit'),
-          testo: testoRifiuto(e),
-          etichettaOk: t('sal.primo.ok'),
-        });
-        if (si) await nuovo(true);
-        return;
-      }
       erroreToast(e);
     }
   };
