@@ -1,6 +1,5 @@
 #include "commands/economia.h"
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "db/genitori.h"
 #include "db/load.h"
@@ -8,6 +7,7 @@
 #include "db/rows.h"
 #include "db/uuid.h"
 #include "export/economia.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

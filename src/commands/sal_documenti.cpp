@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "conti/dati_sal.h"
 #include "db/db.h"
@@ -11,6 +10,7 @@
 #include "export/sal_docx.h"
 #include "export/sal_pdf.h"
 #include "files/output_file.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {
