@@ -23,9 +23,8 @@
 #include "files/cartelle_protette.h"
 
 // The copies folder, where `copies_dir_location` (files/cartelle_protette.h) puts it, created with
-// its parents. Failures (Other): "cartella
-// dei documenti: " and the cause when neither folder is known, "cartella delle copie: " and the
-// system's message.
+// its parents. Failures (Other): "cartella dei documenti: " and the cause when neither folder is
+// known, "cartella delle copie: " and the system's message.
 Result<std::filesystem::path> copies_dir(const std::filesystem::path& documents_dir,
                                          const std::filesystem::path& data_dir);
 

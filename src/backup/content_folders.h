@@ -1,17 +1,16 @@
 // The two content folders of the data folder and the rules for touching files in them.
 //
-// Owns: `images_dir`, `allegati_dir`, `content_file_in_place`, `store_content_file`,
-// `WrittenFiles`, `remove_file_at`, and the deletion of content files while a copy reads them
-// (`LetturaContenuti`, `remove_content_file`, `content_file_held`).
-// Guarantees: (1) a stored name reaches a path only after `is_safe_file_name`
-// (files/content_file.h) has accepted it, so no name read from the database or from a file can
-// point outside its folder; (2) a content file is read only when it is a regular file no larger
-// than the caller's limit; (3) nothing here takes the `Db` lock; (4) a content file is written
-// whole or not at all, so a file in place whose size is the content's is the content (its name
-// is the content's digest); (5) while a `LetturaContenuti` lives, no content file removed through
-// `remove_content_file` is gone: it waits under a hidden name beside its place
-// (`content_file_held`) until the last reading ends, so a copy whose rows come from a snapshot
-// finds every file those rows name.
+// Owns: `images_dir`, `allegati_dir`, `content_file_in_place`,
+// `store_content_file`, `WrittenFiles`, `remove_file_at`, and the deletion of content files
+// while a copy reads them (`LetturaContenuti`, `remove_content_file`, `content_file_held`).
+// Guarantees: (1) a stored name reaches a path only after `is_safe_file_name` has accepted it,
+// so no name read from the database or from a file can point outside its folder; (2) a content
+// file is read only when it is a regular file no larger than the caller's limit; (3) nothing
+// here takes the `Db` lock; (4) a content file is written whole or not at all, so a file in
+// place whose size is the content's is the content (its name is the content's digest); (5) while
+// a `LetturaContenuti` lives, no content file removed through `remove_content_file` is gone: it
+// waits under a hidden name beside its place (`content_file_held`) until the last reading ends,
+// so a copy whose rows come from a snapshot finds every file those rows name.
 #pragma once
 
 #include <cstdint>
