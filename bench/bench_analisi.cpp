@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/setup.h"
-#include "app/task_pool.h"
 #include "bench_support.h"
 #include "db/db.h"
 #include "db/prezzari_store.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
+#include "ipc/task_pool.h"
 #include "obiettivi.h"
 
 namespace {

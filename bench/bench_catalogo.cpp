@@ -11,7 +11,6 @@
 #include <random>
 #include <string>
 
-#include "app/app.h"
 #include "app/setup.h"
 #include "bench_support.h"
 #include "core/json.h"
@@ -20,6 +19,7 @@
 #include "db/installa_prezzario.h"
 #include "db/prezzari_store.h"
 #include "foglio/pacchetto_prezzario.h"
+#include "ipc/app.h"
 #include "listino_realistico.h"
 #include "obiettivi.h"
 

@@ -11,13 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/setup.h"
-#include "app/task_pool.h"
 #include "db/db.h"
 #include "db/rows.h"
 #include "formula/formula.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
+#include "ipc/task_pool.h"
 #include "obiettivi.h"
 
 namespace {

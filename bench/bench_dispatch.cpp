@@ -9,13 +9,13 @@
 #include <fstream>
 #include <string>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/front/http_front.h"
 #include "app/memoria.h"
 #include "bench_support.h"
 #include "db/sqlite.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
-#include "ipc/dispatch.h"
 #include "obiettivi.h"
 
 namespace {

@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/front/http_front.h"
 #include "app/setup.h"
 #include "backup/project_backup.h"
 #include "bench_support.h"
 #include "db/db.h"
 #include "foglio/pacchetto_prezzario.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
 #include "obiettivi.h"
 #include "xpwe_generato.h"
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/dispatch.h"
 #include "bench_support.h"
-#include "ipc/dispatch.h"
 #include "listino_realistico.h"
 #include "obiettivi.h"
 

@@ -25,8 +25,8 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include "app/dispatch.h"
 #include "bench_support.h"
-#include "ipc/dispatch.h"
 #include "listino_realistico.h"
 #include "obiettivi.h"
 

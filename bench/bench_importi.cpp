@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
+#include "db/sql_functions.h"
 #include "db/sqlite.h"
 #include "db/sum_aggregates.h"
 #include "importi/importi.h"
-#include "importi/sql_functions.h"
 #include "obiettivi.h"
 
 namespace {

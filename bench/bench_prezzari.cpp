@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/memoria.h"
 #include "app/setup.h"
 #include "bench_support.h"
@@ -24,7 +24,7 @@
 #include "db/prezzari_store.h"
 #include "db/readers.h"
 #include "db/sqlite.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
 #include "listino_realistico.h"
 #include "obiettivi.h"
 

@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/memoria.h"
 #include "app/setup.h"
 #include "bench_support.h"
@@ -43,7 +43,7 @@
 #include "db/indice_prezzario.h"
 #include "db/ordine_codici.h"
 #include "db/sqlite.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
 #include "obiettivi.h"
 
 namespace {

@@ -31,10 +31,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/front/http_front.h"
 #include "app/setup.h"
-#include "app/task_pool.h"
 #include "bench_support.h"
 #include "db/db.h"
 #include "db/index_upkeep.h"
@@ -42,7 +41,8 @@
 #include "db/prezzari_store.h"
 #include "db/rows.h"
 #include "db/sqlite.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
+#include "ipc/task_pool.h"
 #include "listino_realistico.h"
 #include "obiettivi.h"
 #include "text/termini_ricerca.h"

@@ -9,11 +9,11 @@
 #include <random>
 #include <string>
 
-#include "app/app.h"
 #include "app/setup.h"
 #include "bench_support.h"
 #include "db/connection.h"
 #include "db/transaction.h"
+#include "ipc/app.h"
 #include "obiettivi.h"
 
 namespace {

@@ -24,13 +24,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/front/http_front.h"
 #include "app/setup.h"
-#include "app/task_pool.h"
 #include "core/json.h"
 #include "db/db.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
+#include "ipc/task_pool.h"
 
 namespace bench {
 

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/cartella_unica.h"
 #include "app/front/assets.h"
 #include "app/front/desktop_front.h"
 #include "app/front/http_front.h"
 #include "app/memoria.h"
 #include "app/restart.h"
 #include "app/setup.h"
-#include "app/update/updater.h"
+#include "files/cartella_unica.h"
+#include "ipc/app.h"
+#include "update/updater.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <glib.h>
 
-#include "app/app.h"
 #include "db/app_meta.h"
 #include "db/db.h"
 #include "files/system_open.h"
+#include "ipc/app.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/update/package_install.h"
+#include "update/package_install.h"
 
 extern char** environ;
 

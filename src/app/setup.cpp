@@ -10,9 +10,6 @@
 #include <string>
 #include <system_error>
 
-#include "app/app.h"
-#include "app/cartella_unica.h"
-#include "app/task_pool.h"
 #include "archivio/restore_copy.h"
 #include "archivio/temporanei.h"
 #include "conti/pagamenti.h"
@@ -22,7 +19,10 @@
 #include "db/index_upkeep.h"
 #include "db/transaction.h"
 #include "export/print_header.h"
+#include "files/cartella_unica.h"
 #include "i18n/lingua.h"
+#include "ipc/app.h"
+#include "ipc/task_pool.h"
 
 namespace fs = std::filesystem;
 

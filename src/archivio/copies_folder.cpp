@@ -183,12 +183,6 @@ Result<Glance> glance_at(const fs::path& path, ContentFiles* unlisted) {
 
 }  // namespace
 
-fs::path copies_dir_location(const fs::path& documents_dir, const fs::path& data_dir) {
-    const fs::path& base = documents_dir.empty() ? data_dir : documents_dir;
-    if (base.empty()) return {};
-    return base / "Tarvomelin" / "Copie di sicurezza";
-}
-
 Result<fs::path> copies_dir(const fs::path& documents_dir, const fs::path& data_dir) {
     const fs::path dir = copies_dir_location(documents_dir, data_dir);
     if (dir.empty())

@@ -1,7 +1,7 @@
 // The folder of the safety copies: where it is, which of its files are copies and in which
 // order, the short description of one copy, and the pruning that keeps five automatic copies.
 //
-// Owns: `copies_dir`, `copies_dir_location`, `list_safety_copies`, `is_automatic_copy_name`,
+// Owns: `copies_dir`, `list_safety_copies`, `is_automatic_copy_name`,
 // `SafetyCopyCard`, `read_safety_copy_card`, `list_safety_copy_cards` and `prune_safety_copies`.
 // Guarantees: (1) a copy is an entry whose name is valid UTF-8 and ends in ".tmelarchivio"
 // (case-sensitive); entries in subfolders are not looked at; (2) copies are listed in descending
@@ -20,17 +20,13 @@
 #include <vector>
 
 #include "core/app_error.h"
+#include "files/cartelle_protette.h"
 
-// The copies folder: "<Documents>/Tarvomelin/Copie di sicurezza", or under `data_dir` when the
-// Documents folder is not known (empty), created with its parents. Failures (Other): "cartella
-// dei documenti: " and the cause when neither folder is known, "cartella delle copie: " and the
-// system's message.
+// The copies folder, where `copies_dir_location` (files/cartelle_protette.h) puts it, created with
+// its parents. Failures (Other): "cartella dei documenti: " and the cause when neither folder is
+// known, "cartella delle copie: " and the system's message.
 Result<std::filesystem::path> copies_dir(const std::filesystem::path& documents_dir,
                                          const std::filesystem::path& data_dir);
-
-// Where `copies_dir` puts the copies folder, not created; empty when neither folder is known.
-std::filesystem::path copies_dir_location(const std::filesystem::path& documents_dir,
-                                          const std::filesystem::path& data_dir);
 
 // The copies of `folder`, newest name first; empty when the folder cannot be read.
 std::vector<std::filesystem::path> list_safety_copies(const std::filesystem::path& folder);

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/app.h"
 #include "files/output_file.h"
+#include "ipc/app.h"
 
 namespace fs = std::filesystem;
 
@@ -51,11 +51,6 @@ Result<fs::path> images_dir(const App& app) {
 
 Result<fs::path> allegati_dir(const App& app) {
     return content_dir(app, "allegati", "cartella allegati: ");
-}
-
-bool is_safe_file_name(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos &&
-           name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
 
 bool content_file_in_place(const fs::path& path, std::uintmax_t size) {

@@ -1,6 +1,6 @@
 // The two content folders of the data folder and the rules for touching files in them.
 //
-// Owns: `images_dir`, `allegati_dir`, `is_safe_file_name`, `content_file_in_place`,
+// Owns: `images_dir`, `allegati_dir`, `content_file_in_place`,
 // `store_content_file`, `WrittenFiles`, `remove_file_at`, and the deletion of content files
 // while a copy reads them (`LetturaContenuti`, `remove_content_file`, `content_file_held`).
 // Guarantees: (1) a stored name reaches a path only after `is_safe_file_name` has accepted it,
@@ -24,9 +24,6 @@
 
 struct App;
 
-// The largest attached file the program keeps (and reads back from a backup): 200 MiB.
-inline constexpr std::uintmax_t kMaxContentFileBytes = 200ull * 1024 * 1024;
-
 // "<data folder>/images", created with its parents when missing. Failures (Other):
 // "cartella dati: " and the cause when the data folder is not known; "cartella immagini: «P» è
 // un collegamento a un'altra posizione: …" (or "«P» non è una cartella: …") when what stands at
@@ -39,9 +36,6 @@ Result<std::filesystem::path> allegati_dir(const App& app);
 
 // The data folder itself, not created; "cartella dati: " and the cause when it is not known.
 Result<std::filesystem::path> data_dir(const App& app);
-
-// True when `name` may be joined to a folder: not empty, no "/", no "\", no ".." anywhere.
-bool is_safe_file_name(std::string_view name);
 
 // The one rule for trusting a content file already in its folder: true when `path` is a regular
 // file (not a link) of exactly `size` bytes. A file of another size (cut short by a crash of an

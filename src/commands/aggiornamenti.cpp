@@ -1,7 +1,7 @@
 #include "commands/aggiornamenti.h"
 
-#include "app/app.h"
-#include "app/update/updater.h"
+#include "ipc/app.h"
+#include "update/updater.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <vector>
 
-#include "app/app.h"
 #include "backup/allegati_files.h"
 #include "backup/content_folders.h"
 #include "db/db.h"
@@ -19,6 +18,7 @@
 #include "files/content_file.h"
 #include "files/output_file.h"
 #include "files/system_open.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

@@ -1,6 +1,5 @@
 #include "commands/analisi_componenti.h"
 
-#include "app/app.h"
 #include "commands/computi_righe.h"
 #include "db/analisi_store.h"
 #include "db/db.h"
@@ -11,6 +10,7 @@
 #include "db/rows.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

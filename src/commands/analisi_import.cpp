@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <span>
 
-#include "app/app.h"
 #include "db/db.h"
 #include "db/rows.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "commands/analisi_componenti.h"
 #include "db/analisi_store.h"
 #include "db/db.h"
@@ -12,6 +11,7 @@
 #include "db/rows.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
 #include "ipc/regole_campi.h"

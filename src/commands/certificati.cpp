@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "conti/certificati.h"
 #include "conti/dati_registro.h"
 #include "conti/ribasso.h"
@@ -12,6 +11,7 @@
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "importi/importi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "commands/computi_righe.h"
 #include "db/db.h"
 #include "db/genitori.h"
@@ -12,6 +11,7 @@
 #include "db/uuid.h"
 #include "export/documento.h"
 #include "export/guardia_emessi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 #include "ipc/rifiuti.h"

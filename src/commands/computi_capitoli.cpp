@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
 #include "crono/legami.h"
 #include "db/capitolo.h"
 #include "db/db.h"
 #include "db/rows.h"
 #include "db/transaction.h"
 #include "export/guardia_emessi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/rifiuti.h"
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/app.h"
 #include "commands/computi.h"
 #include "commands/computi_righe.h"
 #include "conti/catena.h"
@@ -18,6 +17,7 @@
 #include "export/documento.h"
 #include "i18n/i18n.h"
 #include "i18n/lingua.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/rifiuti.h"
 

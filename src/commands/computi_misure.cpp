@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/app.h"
 #include "db/db.h"
 #include "db/genitori.h"
 #include "db/load.h"
@@ -11,6 +10,7 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "importi/importi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

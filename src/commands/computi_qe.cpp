@@ -1,6 +1,5 @@
 #include "commands/computi_qe.h"
 
-#include "app/app.h"
 #include "commands/sal_stati.h"
 #include "conti/ribasso.h"
 #include "db/db.h"
@@ -9,6 +8,7 @@
 #include "db/rows.h"
 #include "db/uuid.h"
 #include "importi/importi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

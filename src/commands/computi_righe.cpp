@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/app.h"
 #include "db/capitolo.h"
 #include "db/db.h"
 #include "db/genitori.h"
@@ -16,6 +15,7 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "export/guardia_emessi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/task_pool.h"
 #include "archivio/automatic_copy.h"
 #include "archivio/copies_folder.h"
 #include "archivio/restore_copy.h"
@@ -19,7 +17,9 @@
 #include "db/rows.h"
 #include "export/print_header.h"
 #include "files/system_open.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
+#include "ipc/task_pool.h"
 #include "text/utf8.h"
 
 namespace fs = std::filesystem;

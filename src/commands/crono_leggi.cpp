@@ -6,10 +6,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/app.h"
 #include "crono/carica.h"
 #include "db/db.h"
 #include "db/rows.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

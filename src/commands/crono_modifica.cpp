@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
 #include "db/db.h"
 #include "db/genitori.h"
 #include "db/rows.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 #include "text/citazione.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "crono/cronoprogramma.h"
 #include "crono/proposta.h"
 #include "db/db.h"
 #include "db/rows.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 Result<JsonOut> cmd_crono_proponi(CommandContext& ctx) {

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "crono/carica.h"
 #include "db/db.h"
 #include "db/load.h"
 #include "export/cronoprogramma_pdf.h"
 #include "export/registro_emessi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

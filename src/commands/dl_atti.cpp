@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "conti/testi_rup.h"
 #include "db/db.h"
@@ -14,6 +13,7 @@
 #include "export/atti_dl.h"
 #include "export/documento.h"
 #include "i18n/lingua.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 #include "text/white_space.h"

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "db/db.h"
 #include "db/readers.h"
 #include "db/rows.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 void append_json(std::string& out, const DocumentoEmesso& d) {

@@ -1,6 +1,5 @@
 #include "commands/economia.h"
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "conti/contratto.h"
 #include "db/genitori.h"
@@ -11,6 +10,7 @@
 #include "db/uuid.h"
 #include "export/economia.h"
 #include "export/guardia_emessi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

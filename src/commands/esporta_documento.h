@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
 #include "db/db.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/command.h"
 

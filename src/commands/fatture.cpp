@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "db/db.h"
 #include "db/genitori.h"
@@ -12,6 +11,7 @@
 #include "export/registro_emessi.h"
 #include "export/visto_fatture.h"
 #include "files/output_file.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

@@ -1,6 +1,5 @@
 #include "commands/ferri.h"
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "db/db.h"
 #include "db/genitori.h"
@@ -9,6 +8,7 @@
 #include "db/rows.h"
 #include "db/uuid.h"
 #include "export/ferri.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "db/db.h"
 #include "db/genitori.h"
@@ -10,6 +9,7 @@
 #include "db/rows.h"
 #include "db/uuid.h"
 #include "export/giornale.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

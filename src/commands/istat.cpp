@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/app.h"
 #include "commands/prezzari_catalogo.h"
 #include "db/db.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/app.h"
 #include "conti/libretto_misure.h"
 #include "core/clock.h"
 #include "db/load.h"
@@ -15,6 +14,7 @@
 #include "export/libro_lavori.h"
 #include "export/numeri.h"
 #include "importi/importi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 #include "text/iso_date.h"

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
 #include "db/app_meta.h"
 #include "db/db.h"
 #include "db/transaction.h"
 #include "i18n/lingua.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "commands/preferenze_impresa.h"
 
-#include "app/app.h"
 #include "db/app_meta.h"
 #include "db/db.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 Result<ImpresaProfilo> decode_impresa_profilo_arg(const Json& object) {

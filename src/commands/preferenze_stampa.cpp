@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
 #include "db/app_meta.h"
 #include "db/db.h"
 #include "db/transaction.h"
 #include "export/print_header.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 Result<JsonOut> cmd_get_print_header(CommandContext& ctx) {

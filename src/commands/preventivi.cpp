@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "core/clock.h"
 #include "db/db.h"
 #include "db/genitori.h"
@@ -11,6 +10,7 @@
 #include "db/readers.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 #include "text/iso_date.h"

@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "core/json.h"
 #include "db/db.h"
 #include "export/confronto_pdf.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "backup/content_folders.h"
 #include "commands/esporta_documento.h"
 #include "db/db.h"
@@ -15,6 +14,7 @@
 #include "db/readers.h"
 #include "export/documento.h"
 #include "export/preventivo_pdf.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "text/white_space.h"
 

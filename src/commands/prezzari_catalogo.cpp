@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "app/app.h"
 #include "core/clock.h"
 #include "db/app_meta.h"
 #include "db/db.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "net/http_client.h"
 

@@ -4,7 +4,6 @@
 #include <functional>
 #include <vector>
 
-#include "app/app.h"
 #include "commands/prezzari_liste.h"
 #include "db/db.h"
 #include "db/prezzari_store.h"
@@ -15,6 +14,7 @@
 #include "foglio/mappa_indovinata.h"
 #include "foglio/piede_elenco.h"
 #include "foglio/struttura_prezzario.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "text/citazione.h"
 

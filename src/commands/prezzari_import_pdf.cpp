@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app.h"
 #include "commands/prezzari_liste.h"
 #include "db/db.h"
 #include "db/prezzari_store.h"
@@ -11,6 +10,7 @@
 #include "foglio/controlli_voci.h"
 #include "foglio/piede_elenco.h"
 #include "import_pdf/prezzario_pdf.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "db/db.h"
 #include "db/genitori.h"
 #include "db/load.h"
@@ -10,6 +9,7 @@
 #include "db/readers.h"
 #include "db/transaction.h"
 #include "db/uuid.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
 #include "ipc/regole_campi.h"

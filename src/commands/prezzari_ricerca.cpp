@@ -3,11 +3,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/app.h"
 #include "commands/prezzari_voci.h"
 #include "db/db.h"
 #include "db/ricerca_voci.h"
 #include "db/rows.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app.h"
 #include "commands/prezzari_catalogo.h"
 #include "commands/prezzari_liste.h"
 #include "db/app_meta.h"
@@ -16,6 +15,7 @@
 #include "db/installa_prezzario.h"
 #include "db/uuid.h"
 #include "foglio/pacchetto_prezzario.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "net/http_client.h"
 #include "text/digest.h"

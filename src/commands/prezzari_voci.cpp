@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app.h"
 #include "db/db.h"
 #include "db/istantanea.h"
 #include "db/load.h"
@@ -13,6 +12,7 @@
 #include "db/statement_cache.h"
 #include "db/uuid.h"
 #include "foglio/anteprima_import.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

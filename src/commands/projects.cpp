@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "db/db.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
 #include "export/documento.h"
 #include "export/guardia_emessi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/campi.h"
 #include "ipc/regole_campi.h"

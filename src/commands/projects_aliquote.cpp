@@ -1,11 +1,11 @@
 #include "commands/projects_aliquote.h"
 
-#include "app/app.h"
 #include "conti/ribasso.h"
 #include "db/db.h"
 #include "db/load.h"
 #include "db/rows.h"
 #include "importi/importi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 Result<JsonOut> cmd_aliquote_del_progetto(CommandContext& ctx) {

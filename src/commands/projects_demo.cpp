@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "backup/allegati_files.h"
 #include "backup/content_folders.h"
 #include "commands/computi_copia.h"
@@ -17,6 +16,7 @@
 #include "export/documento.h"
 #include "files/output_file.h"
 #include "importi/importi.h"
+#include "ipc/app.h"
 
 namespace {
 

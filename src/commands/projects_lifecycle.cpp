@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "backup/content_folders.h"
 #include "backup/project_backup.h"
 #include "backup/project_files.h"
@@ -19,6 +18,7 @@
 #include "export/documento.h"
 #include "export/guardia_emessi.h"
 #include "files/output_file.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/rifiuti.h"
 

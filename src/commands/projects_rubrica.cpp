@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "db/db.h"
 #include "db/readers.h"
 #include "db/uuid.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "app/app.h"
 #include "db/app_meta.h"
 #include "db/db.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "text/white_space.h"
 

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "conti/dati_registro.h"
 #include "db/db.h"
@@ -12,6 +11,7 @@
 #include "export/registro.h"
 #include "export/registro_emessi.h"
 #include "files/output_file.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "commands/revisione.h"
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "db/db.h"
 #include "export/revisione.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "db/db.h"
 #include "db/genitori.h"
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/uuid.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "conti/dati_sal.h"
 #include "db/db.h"
@@ -12,6 +11,7 @@
 #include "export/sal_pdf.h"
 #include "export/sommario_registro.h"
 #include "files/output_file.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/app.h"
 #include "commands/libretto_misure.h"
 #include "conti/catena.h"
 #include "conti/contratto.h"
@@ -21,6 +20,7 @@
 #include "export/numeri.h"
 #include "export/registro_emessi.h"
 #include "importi/importi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 #include "ipc/rifiuti.h"

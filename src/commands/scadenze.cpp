@@ -1,8 +1,8 @@
 #include "commands/scadenze.h"
 
-#include "app/app.h"
 #include "core/clock.h"
 #include "db/db.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "text/iso_date.h"
 

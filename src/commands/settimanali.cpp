@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "app/app.h"
 #include "commands/esporta_documento.h"
 #include "db/db.h"
 #include "db/genitori.h"
@@ -11,6 +10,7 @@
 #include "db/rows.h"
 #include "db/uuid.h"
 #include "export/settimanali.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

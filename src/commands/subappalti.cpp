@@ -3,7 +3,6 @@
 #include <array>
 #include <vector>
 
-#include "app/app.h"
 #include "commands/sal_stati.h"
 #include "conti/quote_subappalto.h"
 #include "db/db.h"
@@ -13,6 +12,7 @@
 #include "db/transaction.h"
 #include "db/uuid.h"
 #include "export/guardia_emessi.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 #include "ipc/regole_campi.h"
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "app/app.h"
 #include "commands/prezzari_liste.h"
 #include "db/db.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

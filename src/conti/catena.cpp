@@ -1,7 +1,7 @@
 #include "conti/catena.h"
 
+#include "conti/tipi_certificato.h"
 #include "db/rows.h"
-#include "export/registro_emessi.h"
 
 Result<std::optional<VarianteAvviata>> variante_avviata(sqlite3* conn,
                                                         std::string_view computo_id) {

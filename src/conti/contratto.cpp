@@ -10,7 +10,6 @@
 #include "conti/ribasso.h"
 #include "db/load.h"
 #include "db/rows.h"
-#include "export/guardia_emessi.h"
 #include "importi/importi.h"
 
 namespace {
@@ -187,7 +186,8 @@ Status economie_nei_sal(sqlite3* conn, std::string_view project_id) {
     const std::vector<SalDelProgetto> tutti = TRY(sal_del_progetto(conn, project_id));
     if (tutti.empty() || !tutti.back().contratto) return {};
     const SalDelProgetto& ultimo = tutti.back();
-    if (TRY(certificato_del_sal(conn, ultimo.id))) return {};
+    // Its certificate issued, what it booked is what it paid.
+    if (TRY(pagamento_del_sal(conn, ultimo.id))) return {};
     const std::string giorno = data_contabile(ultimo.data, ultimo.created_at);
     TRY(db::execute(conn,
                     "UPDATE liste_economia SET sal_id = NULL WHERE sal_id = ?1 AND (data IS NULL "

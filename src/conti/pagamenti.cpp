@@ -3,9 +3,9 @@
 #include <unordered_set>
 
 #include "conti/dati_sal.h"
+#include "conti/tipi_certificato.h"
 #include "db/rows.h"
 #include "db/uuid.h"
-#include "export/registro_emessi.h"
 #include "importi/importi.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 enum class ErrorKind {
@@ -37,6 +38,15 @@ struct AppError {
     static AppError other(std::string text) { return {ErrorKind::Other, std::move(text)}; }
 };
 
+// The error a failure of a helper below this type stands for. The text helpers (text/) know
+// nothing of `AppError`: they answer a plain reason in words, which travels on as an Other error.
+inline AppError to_app_error(AppError error) {
+    return error;
+}
+inline AppError to_app_error(std::string reason) {
+    return AppError::other(std::move(reason));
+}
+
 // The outcome of anything that can fail. A type of its own rather than an alias so that it can
 // be [[nodiscard]]: a call whose error is dropped does not compile cleanly.
 template <class T>
@@ -45,6 +55,10 @@ struct [[nodiscard]] Result : std::expected<T, AppError> {
     using Base::Base;
     Result(const Base& other) : Base(other) {}
     Result(Base&& other) : Base(std::move(other)) {}
+    // The outcome of a text helper, its plain reason an Other error.
+    Result(std::expected<T, std::string> plain) requires(!std::is_void_v<T>)
+        : Base(plain ? Base(std::move(*plain))
+                     : Base(std::unexpect, to_app_error(std::move(plain).error()))) {}
 };
 using Status = Result<void>;
 
@@ -52,13 +66,14 @@ inline std::unexpected<AppError> fail(AppError e) {
     return std::unexpected<AppError>(std::move(e));
 }
 
-// Evaluates a Result expression; on error returns that error from the enclosing function, else
-// yields the value (nothing for Status). Relies on GNU statement expressions (GCC and Clang).
-#define TRY(...)                                                             \
-    ({                                                                       \
-        auto&& tm_try_result_ = (__VA_ARGS__);                               \
-        if (!tm_try_result_) return fail(std::move(tm_try_result_).error()); \
-        std::move(tm_try_result_).value();                                   \
+// Evaluates a Result expression (or a text helper's outcome, see `to_app_error`); on error
+// returns that error from the enclosing function, else yields the value (nothing for Status).
+// Relies on GNU statement expressions (GCC and Clang).
+#define TRY(...)                                                                           \
+    ({                                                                                     \
+        auto&& tm_try_result_ = (__VA_ARGS__);                                             \
+        if (!tm_try_result_) return fail(to_app_error(std::move(tm_try_result_).error())); \
+        std::move(tm_try_result_).value();                                                 \
     })
 
 // "errore database: ", "errore I/O: ", "risorsa non trovata: " or "errore: " and the cause.

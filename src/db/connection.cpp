@@ -6,9 +6,9 @@
 #include "db/ordine_codici.h"
 #include "db/rango_parola.h"
 #include "db/schema.h"
+#include "db/sql_functions.h"
 #include "db/sum_aggregates.h"
 #include "db/uuid.h"
-#include "importi/sql_functions.h"
 
 namespace db {
 namespace {

@@ -13,9 +13,9 @@
 #include "i18n/i18n.h"
 #include "pdf/codice.h"
 #include "pdf/misura.h"
+#include "pdf/pdfa.h"
 #include "pdf/testo.h"
 #include "pdf/writer.h"
-#include "pdfa/pdfa.h"
 #include "text/iso_date.h"
 #include "text/white_space.h"
 

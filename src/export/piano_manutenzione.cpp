@@ -4,7 +4,6 @@
 #include <utility>
 #include <variant>
 
-#include "backup/content_folders.h"
 #include "db/load.h"
 #include "db/manutenzione.h"
 #include "export/blocchi_docx.h"
@@ -12,6 +11,7 @@
 #include "export/docx_blocchi.h"
 #include "export/figura_docx.h"
 #include "export/html_testo.h"
+#include "files/content_file.h"
 #include "files/output_file.h"
 #include "i18n/i18n.h"
 #include "pdf/misura.h"

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conti/tipi_certificato.h"
 #include "core/app_error.h"
 
 class DbLock;
@@ -43,11 +44,6 @@ void register_documento_emesso(sqlite3* conn, std::string_view project_id,
                                std::optional<std::int64_t> sal_numero = std::nullopt,
                                const std::optional<std::string>& stampa = std::nullopt,
                                const std::optional<std::string>& sal_id = std::nullopt);
-
-// The kinds under which payment certificates (public and private works) are registered.
-inline constexpr std::string_view kTipoCertificatoSal = "Stato di avanzamento";
-inline constexpr std::string_view kTipoCertificatoSalPrivato =
-    "Stato di avanzamento (lavori privati)";
 
 // Registrations made while a document is written from a read-only view of the database (a
 // `db::Istantanea`), which cannot take them. While one lives, a registration on this thread on

@@ -38,6 +38,11 @@ Result<std::pair<int, std::uintmax_t>> open_regular(const fs::path& path, bool f
 
 }  // namespace
 
+bool is_safe_file_name(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
 std::string testo_oltre_limite(std::uintmax_t limit) {
     return "il file supera i " + std::to_string(limit / (1024 * 1024)) + " MiB";
 }

@@ -1,7 +1,7 @@
 // Bounded reading of one file that comes from outside the program's control.
 //
-// Owns: `read_content_file`, `read_file_chunks`, `open_content_file`, `ContentFile` and
-// `open_own_file`.
+// Owns: `kMaxContentFileBytes`, `is_safe_file_name`, `read_content_file`, `read_file_chunks`,
+// `open_content_file`, `ContentFile` and `open_own_file`.
 // Guarantees: (1) only a regular file is read, never a pipe, device or folder, and opening one
 // never blocks; (2) no more than the caller's limit is ever held in memory, also when the file
 // grows while it is read.
@@ -15,6 +15,12 @@
 #include <variant>
 
 #include "core/app_error.h"
+
+// The largest attached file the program keeps (and reads back from a backup): 200 MiB.
+inline constexpr std::uintmax_t kMaxContentFileBytes = 200ull * 1024 * 1024;
+
+// True when `name` may be joined to a folder: not empty, no "/", no "\", no ".." anywhere.
+bool is_safe_file_name(std::string_view name);
 
 // The refusal's text for content beyond `limit` bytes: "il file supera i N MiB".
 std::string testo_oltre_limite(std::uintmax_t limit);

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/app.h"
-#include "archivio/cartelle_protette.h"
-#include "archivio/temporanei.h"
+#include "db/cartelle_scritte.h"
 #include "db/db.h"
+#include "files/cartelle_protette.h"
 #include "files/user_path.h"
+#include "ipc/app.h"
 #include "ipc/regole_campi.h"
 #include "ipc/rifiuti.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "archivio/cartelle_protette.h"
+#include "files/cartelle_protette.h"
 #include "i18n/i18n.h"
 #include "text/citazione.h"
 #include "text/iso_date.h"

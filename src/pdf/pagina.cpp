@@ -8,8 +8,8 @@
 #include "pdf/codice.h"
 #include "pdf/fonti_dati.h"
 #include "pdf/misura.h"
+#include "pdf/pdfa.h"
 #include "pdf/testo.h"
-#include "pdfa/pdfa.h"
 #include "text/white_space.h"
 
 namespace {

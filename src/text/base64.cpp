@@ -18,8 +18,8 @@ constexpr std::array<std::int8_t, 256> make_values() {
 }
 constexpr std::array<std::int8_t, 256> kValues = make_values();
 
-AppError invalid(const std::string& reason) {
-    return AppError::other("base64 non valido: " + reason);
+std::unexpected<std::string> invalid(const std::string& reason) {
+    return std::unexpected<std::string>("base64 non valido: " + reason);
 }
 
 }  // namespace
@@ -67,10 +67,10 @@ std::size_t base64_decoded_size(std::string_view text) {
     return size;
 }
 
-Result<std::string> base64_decode(std::string_view text) {
+std::expected<std::string, std::string> base64_decode(std::string_view text) {
     text = trim_white_space(text);
     if (text.size() % 4 != 0)
-        return fail(invalid("lunghezza " + std::to_string(text.size()) + " non multipla di 4"));
+        return invalid("lunghezza " + std::to_string(text.size()) + " non multipla di 4");
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') {
         ++padding;
@@ -82,7 +82,7 @@ Result<std::string> base64_decode(std::string_view text) {
     std::uint32_t acc = 0;
     for (std::size_t i = 0; i < body; ++i) {
         const std::int8_t v = kValues[static_cast<unsigned char>(text[i])];
-        if (v < 0) return fail(invalid("carattere non valido alla posizione " + std::to_string(i)));
+        if (v < 0) return invalid("carattere non valido alla posizione " + std::to_string(i));
         acc = (acc << 6) | static_cast<std::uint32_t>(v);
         if (i % 4 == 3) {
             out += static_cast<char>(acc >> 16);
@@ -92,10 +92,10 @@ Result<std::string> base64_decode(std::string_view text) {
         }
     }
     if (padding == 2) {  // two symbols: 12 bits, one byte and four unused bits
-        if (acc & 0x0F) return fail(invalid("bit finali non nulli"));
+        if (acc & 0x0F) return invalid("bit finali non nulli");
         out += static_cast<char>(acc >> 4);
     } else if (padding == 1) {  // three symbols: 18 bits, two bytes and two unused bits
-        if (acc & 0x03) return fail(invalid("bit finali non nulli"));
+        if (acc & 0x03) return invalid("bit finali non nulli");
         out += static_cast<char>(acc >> 10);
         out += static_cast<char>((acc >> 2) & 0xFF);
     }

@@ -10,10 +10,9 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <string>
 #include <string_view>
-
-#include "core/app_error.h"
 
 // The Base64 text of `bytes` ("" for no bytes).
 std::string base64_encode(std::string_view bytes);
@@ -21,10 +20,11 @@ std::string base64_encode(std::string_view bytes);
 // Appends the Base64 text of `bytes` to `out` (for writers that build one large text).
 void base64_append(std::string& out, std::string_view bytes);
 
-// The bytes of a Base64 text. Refused: Other "base64 non valido: " and the reason (a character
-// outside the alphabet and its position, a length that is not a multiple of four, misplaced
-// padding, non-zero trailing bits).
-Result<std::string> base64_decode(std::string_view text);
+// The bytes of a Base64 text, or the reason it is refused: "base64 non valido: " and what is
+// wrong (a character outside the alphabet and its position, a length that is not a multiple of
+// four, misplaced padding, non-zero trailing bits). A plain reason, so that this stays below the
+// error type: a `Result` made from it carries it as an Other error.
+std::expected<std::string, std::string> base64_decode(std::string_view text);
 
 // The number of bytes `text` decodes to, worked out from its length and padding alone (after
 // trimming white space), without decoding: lets a reader refuse an oversized value before it

@@ -38,10 +38,10 @@ std::optional<std::string_view> RegexMatch::group(std::string_view subject, std:
     return subject.substr(from, to - from);
 }
 
-Result<Regex> compile_regex(std::string_view pattern) {
+std::expected<Regex, std::string> compile_regex(std::string_view pattern) {
     std::unique_ptr<pcre2_compile_context, CompileContextDeleter> cctx(
         pcre2_compile_context_create(nullptr));
-    if (!cctx) return fail(AppError::other("espressione regolare: memoria esaurita"));
+    if (!cctx) return std::unexpected<std::string>("espressione regolare: memoria esaurita");
     pcre2_set_newline(cctx.get(), PCRE2_NEWLINE_LF);
     int code = 0;
     PCRE2_SIZE at = 0;
@@ -53,16 +53,16 @@ Result<Regex> compile_regex(std::string_view pattern) {
     if (!handles->code) {
         PCRE2_UCHAR text[256];
         pcre2_get_error_message(code, text, sizeof text);
-        return fail(AppError::other(
+        return std::unexpected<std::string>(
             "espressione regolare: " + std::string(reinterpret_cast<const char*>(text)) +
-            " (posizione " + std::to_string(at) + ")"));
+            " (posizione " + std::to_string(at) + ")");
     }
     // Without JIT (an engine built without it) the interpreter gives the same answers, slower.
     (void)pcre2_jit_compile(handles->code.get(), PCRE2_JIT_COMPLETE);
     handles->data.reset(pcre2_match_data_create_from_pattern(handles->code.get(), nullptr));
     handles->context.reset(pcre2_match_context_create(nullptr));
     if (!handles->data || !handles->context)
-        return fail(AppError::other("espressione regolare: memoria esaurita"));
+        return std::unexpected<std::string>("espressione regolare: memoria esaurita");
     pcre2_set_match_limit(handles->context.get(), kMatchLimit);
     pcre2_set_depth_limit(handles->context.get(), kDepthLimit);
     return Regex{std::move(handles)};

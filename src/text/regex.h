@@ -9,13 +9,12 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/app_error.h"
 
 struct RegexHandles;
 
@@ -35,9 +34,10 @@ struct RegexMatch {
     std::optional<std::string_view> group(std::string_view subject, std::size_t n) const;
 };
 
-// Compiles `pattern`; a pattern error is Other("espressione regolare: " + the engine's text
-// and position), a fault of the program rather than of its input.
-Result<Regex> compile_regex(std::string_view pattern);
+// Compiles `pattern`; a pattern error is the reason "espressione regolare: " + the engine's text
+// and position, a fault of the program rather than of its input (a `Result` made from it carries
+// it as an Other error).
+std::expected<Regex, std::string> compile_regex(std::string_view pattern);
 
 // The leftmost match in `subject`, or none when there is none or the match limit was reached.
 std::optional<RegexMatch> regex_search(const Regex& regex, std::string_view subject);

@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/setup.h"
-#include "app/task_pool.h"
 #include "core/json.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
+#include "ipc/task_pool.h"
 
 namespace fuzz {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/regex.h"
+
 namespace {
 
 struct Case {
@@ -26,6 +28,21 @@ TEST(AppError, DebugFormNamesTheKindAndQuotesTheText) {
               "NotFound(\"progetto \\\"x\\\"\")");
     EXPECT_EQ(debug_app_error(AppError::other("a\nb")), "Other(\"a\\nb\")");
     EXPECT_EQ(debug_app_error(AppError::db("busy")), "Db(\"busy\")");
+}
+
+// A text helper answers a plain reason; TRY passes it on as an Other error, its words unchanged.
+Result<Regex> compila_per_prova(std::string_view pattern) {
+    Regex regex = TRY(compile_regex(pattern));
+    return regex;
+}
+
+TEST(AppError, TryPassesATextHelpersReasonOnAsAnOtherError) {
+    const Result<Regex> rotta = compila_per_prova("a(b");
+    ASSERT_FALSE(rotta);
+    EXPECT_EQ(rotta.error().kind, ErrorKind::Other);
+    EXPECT_TRUE(rotta.error().cause.starts_with("espressione regolare: ")) << rotta.error().cause;
+    EXPECT_EQ(rotta.error().cause, compile_regex("a(b").error());
+    ASSERT_TRUE(compila_per_prova("a(b)"));
 }
 
 TEST(AppError, IoFromErrnoCarriesTheOsCode) {

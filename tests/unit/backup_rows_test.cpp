@@ -22,7 +22,12 @@ TEST(Base64, RoundTripsAndRefusesWhatTheEncoderNeverWrites) {
     for (const char* bad : {"Zm9=v", "Zm9", "Zg===", "Zh==", "Zm9 v", "Zm9v!A==", "====", "Zg"}) {
         auto decoded = base64_decode(bad);
         ASSERT_FALSE(decoded) << bad;
-        EXPECT_TRUE(decoded.error().cause.starts_with("base64 non valido: ")) << bad;
+        EXPECT_TRUE(decoded.error().starts_with("base64 non valido: ")) << bad;
+        // Taken as an outcome of the program, the reason travels whole as an Other error.
+        const Result<std::string> taken = base64_decode(bad);
+        ASSERT_FALSE(taken) << bad;
+        EXPECT_EQ(taken.error().kind, ErrorKind::Other) << bad;
+        EXPECT_EQ(taken.error().cause, decoded.error()) << bad;
     }
     EXPECT_EQ(base64_decoded_size("Zm9vYg=="), 4u);
     EXPECT_EQ(base64_decoded_size("Zm9vYmE="), 5u);

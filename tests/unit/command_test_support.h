@@ -13,14 +13,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/setup.h"
-#include "app/task_pool.h"
 #include "core/json.h"
 #include "db/connection.h"
 #include "db/db.h"
 #include "db_test_support.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
+#include "ipc/task_pool.h"
 
 namespace cmdtest {
 

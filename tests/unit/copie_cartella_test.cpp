@@ -22,8 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "app/cartella_unica.h"
-#include "archivio/cartelle_protette.h"
 #include "archivio/copies_folder.h"
 #include "archivio/restore_copy.h"
 #include "archivio/safety_copy.h"
@@ -33,6 +31,8 @@
 #include "command_test_support.h"
 #include "env_test_support.h"
 #include "file_test_support.h"
+#include "files/cartella_unica.h"
+#include "files/cartelle_protette.h"
 #include "ipc/rifiuti.h"
 
 namespace {

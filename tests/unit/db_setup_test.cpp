@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "db/app_meta.h"
 #include "db/db.h"
 #include "db/migrations.h"
@@ -15,6 +14,7 @@
 #include "db/transaction.h"
 #include "db_test_support.h"
 #include "export/print_header.h"
+#include "ipc/app.h"
 
 namespace {
 

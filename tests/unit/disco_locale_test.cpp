@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
-#include "app/cartella_unica.h"
 #include "app/setup.h"
-#include "app/task_pool.h"
 #include "db_test_support.h"
 #include "env_test_support.h"
+#include "files/cartella_unica.h"
+#include "ipc/app.h"
+#include "ipc/task_pool.h"
 
 namespace {
 

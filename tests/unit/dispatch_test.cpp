@@ -1,4 +1,4 @@
-#include "ipc/dispatch.h"
+#include "app/dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/app.h"
+#include "ipc/app.h"
 #include "ipc/args.h"
 
 namespace {

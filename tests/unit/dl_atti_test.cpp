@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatch.h"
 #include "command_test_support.h"
 #include "conti/testi_rup.h"
-#include "ipc/dispatch.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/task_pool.h"
 #include "command_test_support.h"
 #include "files/output_file.h"
+#include "ipc/task_pool.h"
 #include "pdf_test_support.h"
 
 namespace {

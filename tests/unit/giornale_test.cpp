@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatch.h"
 #include "command_test_support.h"
 #include "docx_test_support.h"
-#include "ipc/dispatch.h"
 #include "pdf_test_support.h"
 #include "text/white_space.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "db/sql_functions.h"
 #include "db/sqlite.h"
 #include "db/sum_aggregates.h"
-#include "importi/sql_functions.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <fstream>
 
-#include "app/app.h"
 #include "db/app_meta.h"
 #include "db/connection.h"
 #include "db/db.h"
 #include "db_test_support.h"
+#include "ipc/app.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "export/dati_computo.h"
 #include "immagini_test_support.h"
 #include "pdf/pagina.h"
+#include "pdf/pdfa.h"
 #include "pdf/sezioni.h"
 #include "pdf/tabella.h"
 #include "pdf/testo.h"
 #include "pdf_test_support.h"
-#include "pdfa/pdfa.h"
 
 namespace {
 

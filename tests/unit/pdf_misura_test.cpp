@@ -11,9 +11,9 @@
 #include "pdf/codice.h"
 #include "pdf/misura.h"
 #include "pdf/pagina.h"
+#include "pdf/pdfa.h"
 #include "pdf/writer.h"
 #include "pdf_test_support.h"
-#include "pdfa/pdfa.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "core/clock.h"
+#include "pdf/pdfa.h"
 #include "pdf/testo.h"
-#include "pdfa/pdfa.h"
 #include "text/iso_date.h"
 
 namespace {

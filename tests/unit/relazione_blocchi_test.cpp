@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/dispatch.h"
 #include "command_test_support.h"
-#include "ipc/dispatch.h"
 
 namespace {
 

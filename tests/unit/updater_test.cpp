@@ -1,7 +1,7 @@
 // The self-update: versions, manifests, minisign signatures made here with a key pair of the
 // test's own, package checks and the replacement of the program's files, and the two commands
 // end to end against an HTTP server on 127.0.0.1.
-#include "app/update/updater.h"
+#include "update/updater.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -19,11 +19,11 @@
 #include <mutex>
 #include <thread>
 
-#include "app/app.h"
-#include "app/update/package_install.h"
+#include "app/dispatch.h"
 #include "db_test_support.h"
 #include "file_test_support.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
+#include "update/package_install.h"
 
 namespace fs = std::filesystem;
 

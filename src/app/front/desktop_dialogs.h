@@ -13,9 +13,9 @@
 #include <functional>
 #include <vector>
 
-#include "archivio/cartelle_protette.h"
+#include "app/dispatch.h"
 #include "core/json.h"
-#include "ipc/dispatch.h"
+#include "files/cartelle_protette.h"
 
 enum class FileDialogKind { Open, Save };
 

@@ -7,16 +7,16 @@
 #include <memory>
 #include <mutex>
 
-#include "app/app.h"
-#include "app/cartella_unica.h"
+#include "app/dispatch.h"
 #include "app/front/desktop_dialogs.h"
 #include "app/front/desktop_state.h"
 #include "app/front/shell_services.h"
 #include "app/memoria.h"
 #include "app/menu_events.h"
-#include "app/task_pool.h"
+#include "files/cartella_unica.h"
 #include "files/system_open.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
+#include "ipc/task_pool.h"
 
 namespace {
 

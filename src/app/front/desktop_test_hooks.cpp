@@ -8,11 +8,11 @@
 #include <iostream>
 #include <string>
 
-#include "app/app.h"
 #include "app/front/desktop_dialogs.h"
 #include "app/front/desktop_state.h"
 #include "app/front/native_menu.h"
 #include "i18n/lingua.h"
+#include "ipc/app.h"
 
 namespace {
 

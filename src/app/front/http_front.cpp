@@ -24,12 +24,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "app/dispatch.h"
 #include "app/front/event_hub.h"
 #include "app/front/http_wire.h"
 #include "app/front/shell_services.h"
 #include "app/memoria.h"
-#include "ipc/dispatch.h"
+#include "ipc/app.h"
 
 // The HTTP library listens, accepts and keeps the worker pool; each connection is then read
 // here, by a strict reader of our own (app/front/http_wire.h), because the library's own reader

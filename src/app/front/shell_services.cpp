@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/app.h"
-#include "archivio/cartelle_protette.h"
+#include "files/cartelle_protette.h"
 #include "files/system_open.h"
 #include "files/user_path.h"
+#include "ipc/app.h"
 #include "text/citazione.h"
 
 namespace fs = std::filesystem;

@@ -35,8 +35,8 @@
 
 #include <string_view>
 
+#include "app/dispatch.h"
 #include "core/json.h"
-#include "ipc/dispatch.h"
 
 struct App;
 

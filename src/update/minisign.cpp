@@ -1,4 +1,4 @@
-#include "app/update/minisign.h"
+#include "update/minisign.h"
 
 #include <sodium.h>
 

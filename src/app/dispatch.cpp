@@ -1,4 +1,4 @@
-#include "ipc/dispatch.h"
+#include "app/dispatch.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
-#include "app/task_pool.h"
 #include "core/json_testi.h"
 #include "db/db.h"
 #include "db/genitori.h"
 #include "i18n/i18n.h"
+#include "ipc/app.h"
 #include "ipc/rifiuti.h"
+#include "ipc/task_pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/update/http_download.h"
+#include "update/http_download.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/cartella_unica.h"
+#include "files/cartella_unica.h"
 
 #include <fcntl.h>
 #include <poll.h>

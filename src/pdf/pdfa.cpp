@@ -1,4 +1,4 @@
-#include "pdfa/pdfa.h"
+#include "pdf/pdfa.h"
 
 #include <lcms2.h>
 #include <qpdf/Buffer.hh>

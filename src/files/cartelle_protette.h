@@ -2,8 +2,8 @@
 // database and its -wal and -shm files, "images", "allegati", the window's own data) and the
 // safety copies' folder with its "contenuti".
 //
-// Owns: `cartelle_protette`, `rifiuto_destinazione`, the two refusals' texts and their
-// recognition (`cartella_protetta_nel_messaggio`).
+// Owns: `copies_dir_location`, `cartelle_protette`, `rifiuto_destinazione`, the two refusals'
+// texts and their recognition (`cartella_protetta_nel_messaggio`).
 // Guarantees: (1) a target is judged by where it really lands: its folder is resolved (links,
 // "..", a folder reached by two names) and compared by identity on the disk with each protected
 // folder and every folder above it, so no spelling of a path slips through; (2) nothing is
@@ -18,6 +18,12 @@
 #include <vector>
 
 #include "core/app_error.h"
+
+// Where the copies folder is: "<Documents>/Tarvomelin/Copie di sicurezza", or under `data_dir`
+// when the Documents folder is not known (empty); not created; empty when neither folder is
+// known.
+std::filesystem::path copies_dir_location(const std::filesystem::path& documents_dir,
+                                          const std::filesystem::path& data_dir);
 
 struct CartellaProtetta {
     enum class Tipo { kDati, kCopie };

@@ -1,11 +1,9 @@
-#include "archivio/cartelle_protette.h"
+#include "files/cartelle_protette.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <system_error>
-
-#include "archivio/copies_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +48,12 @@ AppError rifiuto_per(const CartellaProtetta& protetta) {
 }
 
 }  // namespace
+
+fs::path copies_dir_location(const fs::path& documents_dir, const fs::path& data_dir) {
+    const fs::path& base = documents_dir.empty() ? data_dir : documents_dir;
+    if (base.empty()) return {};
+    return base / "Tarvomelin" / "Copie di sicurezza";
+}
 
 std::vector<CartellaProtetta> cartelle_protette(const fs::path& data_dir,
                                                 const fs::path& documents_dir) {

@@ -17,10 +17,10 @@
 #include <optional>
 #include <string>
 
-#include "app/update/http_download.h"
-#include "app/update/minisign.h"
-#include "app/update/semver.h"
 #include "core/app_error.h"
+#include "update/http_download.h"
+#include "update/minisign.h"
+#include "update/semver.h"
 
 // The updater's settings, part of the program's fixed configuration.
 struct UpdaterSettings {

@@ -1,4 +1,4 @@
-#include "app/update/updater.h"
+#include "update/updater.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/update/package_install.h"
 #include "core/json.h"
 #include "text/base64.h"
 #include "text/replace.h"
+#include "update/package_install.h"
 
 namespace fs = std::filesystem;
 

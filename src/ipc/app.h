@@ -15,11 +15,11 @@
 #include <memory>
 #include <string_view>
 
-#include "app/cartella_unica.h"
-#include "app/update/updater.h"
 #include "core/app_error.h"
 #include "core/json.h"
+#include "files/cartella_unica.h"
 #include "i18n/lingua.h"
+#include "update/updater.h"
 
 struct Db;
 class TaskPool;

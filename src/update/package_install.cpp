@@ -1,4 +1,4 @@
-#include "app/update/package_install.h"
+#include "update/package_install.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

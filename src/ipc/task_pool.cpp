@@ -1,4 +1,4 @@
-#include "app/task_pool.h"
+#include "ipc/task_pool.h"
 
 TaskPool::TaskPool(unsigned threads) {
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });

@@ -1,12 +1,12 @@
-#include "app/app.h"
+#include "ipc/app.h"
 
 #include <glib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "app/task_pool.h"
 #include "db/db.h"
+#include "ipc/task_pool.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "app/update/semver.h"
+#include "update/semver.h"
 
 #include <charconv>
 

@@ -4,6 +4,7 @@
 // command thread; asynchronous ones (third column) hand their work to the pool.
 #include <array>
 
+#include "app/dispatch.h"
 #include "commands/aggiornamenti.h"
 #include "commands/allegati.h"
 #include "commands/allegati_immagini.h"
@@ -30,8 +31,8 @@
 #include "commands/documenti_computo.h"
 #include "commands/documenti_emessi.h"
 #include "commands/documenti_stime.h"
-#include "commands/elaborati_progetto.h"
 #include "commands/economia.h"
+#include "commands/elaborati_progetto.h"
 #include "commands/fatture.h"
 #include "commands/ferri.h"
 #include "commands/giornale.h"
@@ -75,7 +76,6 @@
 #include "commands/subappalti.h"
 #include "commands/xpwe_export.h"
 #include "commands/xpwe_import.h"
-#include "ipc/dispatch.h"
 
 namespace {
 

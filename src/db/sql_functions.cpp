@@ -1,4 +1,4 @@
-#include "importi/sql_functions.h"
+#include "db/sql_functions.h"
 
 #include <cstdio>
 #include <optional>
