@@ -291,6 +291,8 @@ struct SalElencato {
     std::optional<CertificatoEmesso> certificato;
     std::optional<ImportiContoFinale> conto_finale;
     ImportiStato importi;  // its figures under the tender discount; `sal.importo` is the net
+    // The day-work lists the contract's statements booked up to it, net of the discount.
+    std::vector<ListaEconomiaSal> economie;
 };
 
 }  // namespace
@@ -379,6 +381,23 @@ void append_json(std::string& out, const SalElencato& s) {
         append_json(out, s.importi);
         out += '}';
     }
+    // The day-work, only on a statement that booked some: the reply of any other stays as it was.
+    if (!s.economie.empty()) {
+        out.pop_back();
+        out += ",\"economia\":";
+        append_json_number(out, totale_economie(s.economie));
+        out += ",\"economie\":[";
+        for (const ListaEconomiaSal& l : s.economie) {
+            if (out.back() != '[') out += ',';
+            JsonObjectWriter w(out);
+            w.text("id", l.id)
+                .text("titolo", l.titolo)
+                .opt_text("data", l.data)
+                .integer("salNumero", l.sal_numero)
+                .number("importo", l.importo);
+        }
+        out += "]}";
+    }
     if (!s.conto_finale) return;
     // The final account is a member object: the statement's closing brace gives way to it.
     out.pop_back();
@@ -395,6 +414,7 @@ Result<SalElencato> elencato(sqlite3* conn, Sal sal, const Project& project, boo
         // The contract's statement: its day-work is in its works, and it follows the project's.
         r = TRY(calc_recupero_contratto(conn, sal, project));
         sal.importo = TRY(maturato_stato(conn, sal.id));
+        out.economie = TRY(load_economie_sal(conn, project, sal.numero));
         out.importo_precedente =
             TRY(maturato_precedenti(conn, TRY(stati_precedenti(conn, project.id, sal.numero))));
     } else {
@@ -452,7 +472,8 @@ void append_json(std::string& out, const SalRiga& r) {
         .number("qtaEseguita", r.qta_eseguita)
         .integer("posizione", r.posizione)
         .number("importo", r.importo)
-        .number("importoTotale", r.importo_totale);
+        .number("importoTotale", r.importo_totale)
+        .flag("aCorpo", r.a_corpo);
 }
 
 void append_json(std::string& out, const QuotaSubappaltatore& q) {

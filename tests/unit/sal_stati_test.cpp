@@ -79,12 +79,12 @@ TEST(SalStati, NewStatementIsASnapshotStartingFromThePreviousOne) {
               R"([{"id":")" + id_riga(b, id1, "A") + R"(","salId":")" + id1 +
                   R"(","rigaId":"A","codice":"A.1","descrizione":"Scavo","um":"m3","prezzo":2.5,)"
                   R"("qtaTotale":10.0,"qtaEseguita":0.0,"posizione":0,"importo":0.0,)"
-                  R"("importoTotale":25.0,"qtaPrecedente":null,"libretto":null},)"
+                  R"("importoTotale":25.0,"aCorpo":false,"qtaPrecedente":null,"libretto":null},)"
                   R"({"id":")" +
                   id_riga(b, id1, "B") + R"(","salId":")" + id1 +
                   R"(","rigaId":"B","codice":null,"descrizione":"Rinterro","um":null,)"
                   R"("prezzo":3.0,"qtaTotale":5.0,"qtaEseguita":0.0,"posizione":1,"importo":0.0,)"
-                  R"("importoTotale":15.0,"qtaPrecedente":null,"libretto":null}])");
+                  R"("importoTotale":15.0,"aCorpo":false,"qtaPrecedente":null,"libretto":null}])");
 
     EXPECT_EQ(update(b, id_riga(b, id1, "A"), "4"), "10.0");
     EXPECT_EQ(update(b, id_riga(b, id1, "B"), "5"), "25.0");

@@ -395,6 +395,9 @@ export interface Sal {
   certificatoEmesso: CertificatoEmesso | null;
   /** On the last SAL of its bill: the final account that closes on it, as its papers print it. */
   contoFinale?: ContoFinale;
+  /** The day-work the contract's SALs booked up to this one, net of the discount; absent without any. */
+  economia?: number;
+  economie?: { id: string; titolo: string; data: string | null; salNumero: number; importo: number }[];
   /** Only under a tender discount: its figures, as every paper of the SAL prints them. */
   ribasso?: RibassoSal;
 }
@@ -483,6 +486,8 @@ export interface SalRiga {
   posizione: number;
   importo: number;
   importoTotale: number;
+  /** A row of a lump-sum bill: its field is the executed percentage. */
+  aCorpo?: boolean;
   /** The quantity the previous SAL of the account executed on the same bill row; null without one. */
   qtaPrecedente?: number | null;
   /** What the measurements book gives the row up to the SAL's day; null when its quantity is typed. */

@@ -88,17 +88,22 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
       }
       qtaPrecedenti.value = mappa;
       // Under a tender discount the amount is the program's net figure, never the rows' sum.
-      if (!sal.ribasso) importoSal.value = sommaImporti(elenco.map((r) => r.importo));
+      if (!sal.ribasso) importoSal.value = sommaImporti([...elenco.map((r) => r.importo), sal.economia ?? 0]);
       void caricaQuote();
     },
   }, [sal.id, precedente?.id]);
 
 
-  const aCorpo = computo.aCorpo === true;
+  // A SAL of the contract holds rows of lump-sum and measured bills alike: each row keeps its
+  // bill's kind, and the rows show in a section per kind.
+  const corpo = (r: SalRiga) => r.aCorpo ?? computo.aCorpo === true;
+  const misti = righe.value.some(corpo) && !righe.value.every(corpo);
+  const aCorpo = misti ? false : righe.value.length > 0 ? corpo(righe.value[0]) : computo.aCorpo === true;
   const totale = sommaImporti(righe.value.map((r) => r.importoTotale));
+  const totaleCorpo = sommaImporti(righe.value.filter(corpo).map((r) => r.importoTotale));
   // A row's amount as the program bills it: a lump-sum row is its contract amount times the
   // executed percentage, not the derived quantity times the price.
-  const importoRiga = (r: SalRiga) => calcImportoSal(aCorpo, r.qtaEseguita, r.qtaTotale, r.prezzo);
+  const importoRiga = (r: SalRiga) => calcImportoSal(corpo(r), r.qtaEseguita, r.qtaTotale, r.prezzo);
 
   const imposta = (id: string, qta: number) => {
     righe.value = righe.value.map((r) => (r.id === id ? { ...r, qtaEseguita: qta } : r));
@@ -114,7 +119,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
     const pct = Math.max(0, valore ?? 0);
     try {
       importoSal.value = await inSequenza(() =>
-        aCorpo ? UiApi.updateSalRigaPercentuale(id, pct) : UiApi.updateSalRiga(id, qta),
+        corpo(r) ? UiApi.updateSalRigaPercentuale(id, pct) : UiApi.updateSalRiga(id, qta),
       );
       salvate.current.set(id, qta);
       void caricaQuote();
@@ -128,7 +133,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
   // The quantity a typed value stands for: itself, or a percentage of the bill's quantity.
   const quantita = (r: SalRiga, valore: number | null) => {
     const v = valore ?? 0;
-    const q = aCorpo ? (r.qtaTotale === 0 ? 0 : quantitaCorpo(v, r.qtaTotale)) : v;
+    const q = corpo(r) ? (r.qtaTotale === 0 ? 0 : quantitaCorpo(v, r.qtaTotale)) : v;
     return Math.max(0, q);
   };
 
@@ -192,6 +197,9 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
   const righeCertificato = (
     <>
       {ribasso && <RigheRibasso ribasso={ribasso} importi={ribasso.eseguito} />}
+      {sal.economia !== undefined && (
+        <RigaCert testo={t('stampa.sal.economiaNetta')} valore={UiFormat.eur(sal.economia)} />
+      )}
       <RigaCert testo={t('sal.cert.lavori')} valore={UiFormat.eur(y)} />
       <RigaCert testo={t('sal.cert.ritenute', testoPctCertificato(ritenutaPct, progetto.ritenutaPct == null))} valore={`−\u00A0${UiFormat.eur(a.ritenute)}`} />
       <RigaCert testo={t('sal.cert.dedotto')} valore={`−\u00A0${UiFormat.eur(a.dedotto)}`} />
@@ -265,7 +273,20 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                 <td colSpan={8} class="nota">{t('sal.senzaRighe')}</td>
               </tr>
             ) : (
-              righe.value.map((r) => {
+              [...(misti ? [true, false] : [aCorpo])].flatMap((sezioneCorpo) => [
+                ...(misti
+                  ? [
+                      <tr key={`sezione-${sezioneCorpo}`} class="sal-sezione" data-sezione={sezioneCorpo ? 'corpo' : 'misura'}>
+                        <th colSpan={5}>{t(sezioneCorpo ? 'stampa.sal.sezCorpo' : 'stampa.sal.sezMisura')}</th>
+                        <th class="numero">{t(sezioneCorpo ? 'sal.col.aliquota' : 'sal.col.qtaPrec')}</th>
+                        <th class="numero">{t(sezioneCorpo ? 'sal.col.eseguitoPct' : 'sal.col.qtaTotale')}</th>
+                        <th />
+                      </tr>,
+                    ]
+                  : []),
+                ...righe.value.filter((r) => !misti || corpo(r) === sezioneCorpo).map((r) => {
+                const aCorpo = corpo(r);
+                const base = misti ? totaleCorpo : totale;
                 const prec = r.rigaId ? qtaPrecedenti.value.get(r.rigaId) : undefined;
                 const minore = r.rigaId !== null && r.qtaEseguita < (prec ?? 0);
                 const oltre = !aCorpo && !minore && r.qtaEseguita > r.qtaTotale;
@@ -287,7 +308,7 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                     <td class="numero">{UiFormat.prezzo(r.prezzo)}</td>
                     <td class="numero tenue">
                       {aCorpo
-                        ? `${UiFormat.cifra(totale === 0 ? 0 : (r.importoTotale / totale) * 100, 'percentuale')} %`
+                        ? `${UiFormat.cifra(base === 0 ? 0 : (r.importoTotale / base) * 100, 'percentuale')} %`
                         : prec === undefined
                           ? '—'
                           : UiFormat.cifra(prec, 'quantita')}
@@ -311,11 +332,27 @@ export function SalEditor({ sal, computo, progetto, precedente, onAggiornato, on
                     <td class="numero" data-importo-riga>{UiFormat.eur(importoRiga(r))}</td>
                   </tr>
                 );
-              })
+              }),
+              ])
             )}
           </tbody>
         </table>
       </div>
+
+      {sal.economie && sal.economie.length > 0 && (
+        <div class="sal-economie" data-economie>
+          <b>{t('stampa.sal.sezEconomia')}</b>
+          <ul>
+            {sal.economie.map((l) => (
+              <li key={l.id} data-economia={l.id}>
+                {l.titolo}
+                {l.data ? ` — ${UiFormat.date(l.data)}` : ''} — {t('stampa.sal.economiaDelSal', String(l.salNumero))}:{' '}
+                <span class="numero">{UiFormat.eur(l.importo)}</span>
+              </li>
+            ))}
+          </ul>
+        </div>
+      )}
 
       <div class="sal-totali">
         <span>
