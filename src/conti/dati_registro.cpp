@@ -115,6 +115,12 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
     d.data = sal.data;
     d.numero = sal.numero;
     TRY(cita_libretto(conn, sal, d));
+    if (sal.contratto) {
+        // The register books what the certificate pays: the day-work too.
+        const DatiSal dati = TRY(load_dati_sal(conn, sal_id));
+        d.economie = dati.economie;
+        d.economia = dati.economia;
+    }
     return d;
 }
 

@@ -47,6 +47,9 @@ struct DatiRegistro {
     IntestazioneDocumento intestazione;
     std::optional<std::string> data;  // the statement's date as stored
     std::int64_t numero = 0;
+    // The day-work lists a statement of the contract booked up to this one, net of the discount.
+    std::vector<ListaEconomiaStampata> economie;
+    double economia = 0.0;
 };
 
 // One works-direction act told in the final account.

@@ -1,5 +1,6 @@
 #include "export/registro.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,14 @@ std::pair<std::string, std::string> testate_qta_prezzo(Lingua lang,
                                                        const std::vector<RigaContabile>& righe,
                                                        const char* chiave_quantita) {
     const bool a_corpo = !righe.empty() && righe.front().a_corpo;
+    const bool misti = std::any_of(righe.begin(), righe.end(),
+                                   [&](const RigaContabile& r) { return r.a_corpo != a_corpo; });
+    // Rows of both kinds in one statement of the contract: each column names both readings.
+    if (misti)
+        return {std::string(translate(lang, chiave_quantita)) + " / " +
+                    std::string(translate(lang, "stampa.sal.col.eseguito")),
+                std::string(translate(lang, "doc.col.prezzo")) + " / " +
+                    std::string(translate(lang, "stampa.sal.col.importoVoce"))};
     return {
         std::string(translate(lang, a_corpo ? "stampa.sal.col.eseguito" : chiave_quantita)),
         std::string(translate(lang, a_corpo ? "stampa.sal.col.importoVoce" : "doc.col.prezzo"))};
@@ -106,6 +115,32 @@ Result<std::string> build_registro_docx(const DatiRegistro& d) {
                                 {format_importo(lang, somma_importi_righe(d.righe))}),
                   k11pt, true, DocxJc::Right);
     add_righe_ribasso_docx(doc, d.importi.eseguito, d.importi.ribasso, lang, k11pt);
+    if (!d.economie.empty()) {
+        add_vuota_docx(doc);
+        add_paragrafo_docx(doc, translate(lang, "stampa.sal.sezEconomia"));
+        std::vector<std::vector<std::string>> body;
+        for (const ListaEconomiaStampata& l : d.economie)
+            for (const ListaEconomiaStampata::Riga& r : l.righe)
+                body.push_back({l.titolo + (l.data ? " " + format_data_it(*l.data) : ""),
+                                r.descrizione, r.um.value_or(""), format_quantita(lang, r.qty),
+                                format_cifra(lang, Cifra::prezzo, r.prezzo),
+                                format_importo(lang, r.importo)});
+        append_table(
+            doc, make_tabella_docx(
+                     {1800, 3300, 700, 1200, 1300, 1500},
+                     translate_all(lang, {"eco.panel.tit", "doc.col.descrizione", "doc.col.um",
+                                          "doc.col.quantita", "doc.col.prezzo", "doc.col.importo"}),
+                     {false, false, false, true, true, true}, body));
+        add_riga_docx(doc,
+                      std::string(translate(lang, "stampa.sal.economiaNetta")) + ": " +
+                          format_importo(lang, d.economia),
+                      k11pt, true, DocxJc::Right);
+        add_riga_docx(
+            doc,
+            std::string(translate(lang, "stampa.sal.nettoLavori")) + ": " +
+                format_importo(lang, round_importo(d.importi.eseguito.netto + d.economia, 2)),
+            k11pt, true, DocxJc::Right);
+    }
     add_firme_docx(doc, d.intestazione, lang);
     auto bytes = pack_docx(doc);
     if (!bytes) return fail(AppError::other("generazione registro: " + bytes.error().cause));
@@ -215,6 +250,22 @@ TabellaReport build_report_registro(const DatiRegistro& d) {
                              true});
     for (RigaTotale& r : righe_ribasso_report(d.importi.eseguito, d.importi.ribasso, lang))
         report.totali.push_back(std::move(r));
+    // The day-work the statement pays, its lines after the works' rows, net of the discount.
+    for (const ListaEconomiaStampata& l : d.economie)
+        for (const ListaEconomiaStampata::Riga& r : l.righe)
+            report.rows.push_back({std::to_string(++n),
+                                   l.titolo + (l.data ? " " + format_data_it(*l.data) : ""),
+                                   r.descrizione, r.um.value_or(""),
+                                   format_cifra(Separatori{".", ","}, Cifra::quantita, r.qty),
+                                   format_cifra(Separatori{".", ","}, Cifra::prezzo, r.prezzo),
+                                   format_importo_it(r.importo)});
+    if (!d.economie.empty()) {
+        report.totali.push_back({std::string(translate(lang, "stampa.sal.economiaNetta")),
+                                 format_importo_it(d.economia), false});
+        report.totali.push_back(
+            {std::string(translate(lang, "stampa.sal.nettoLavori")),
+             format_importo_it(round_importo(d.importi.eseguito.netto + d.economia, 2)), true});
+    }
     report.firme = true;
     return report;
 }

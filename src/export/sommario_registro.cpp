@@ -113,10 +113,29 @@ TabellaReport build_report_sommario(const DatiSal& d, const Separatori& sep) {
                                               {Colonna::Importo, importo(s.totale_corpo)}}));
     }
 
+    // The day-work the statement pays, a list a row, net of the discount by its own rule.
+    if (!d.economie.empty()) {
+        report.rows.push_back(
+            riga(cols, {{Colonna::Descrizione, testo("stampa.sal.sezEconomia")}}));
+        for (const ListaEconomiaStampata& l : d.economie)
+            report.rows.push_back(riga(
+                cols,
+                {{Colonna::Descrizione,
+                  l.titolo + (l.data ? " — " + format_data_it(*l.data) : std::string()) + " — " +
+                      translate_fmt(lang, "stampa.sal.economiaDelSal",
+                                    {std::to_string(l.sal_numero)})},
+                 {Colonna::Importo, importo(l.importo)}}));
+    }
+
     report.totali.push_back({testo("stampa.cmd.importoRegistro"), importo(s.lavori.lavori), true});
     for (const RigaImportoSal& r : righe_ribasso(s.lavori, d.ribasso, lang, sep))
         report.totali.push_back(
             {r.etichetta, r.importo ? testo_importo_riga(r, importo) : std::string(), r.grassetto});
+    if (!d.economie.empty()) {
+        report.totali.push_back({testo("stampa.sal.economiaNetta"), importo(d.economia), false});
+        report.totali.push_back({testo("stampa.sal.nettoLavori"),
+                                 importo(round_importo(s.lavori.netto + d.economia, 2)), true});
+    }
     report.firme = true;
     return report;
 }

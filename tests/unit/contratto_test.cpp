@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "command_test_support.h"
@@ -125,6 +126,34 @@ TEST(Contratto, OneStatementOverLumpSumMeasuredAndDayWork) {
     for (const char* atteso : {"Lavori a corpo", "Lavori a misura", "Lavori in economia", "297,24",
                                "216,00", "19.992,77"})
         EXPECT_TRUE(w.contains(atteso)) << atteso << "\n" << w;
+
+    // Every paper of the statement shows the same figures: the register and its summary, the
+    // short statement and the final account.
+    const auto pdf_di = [&](const std::string& comando, const std::string& chiave,
+                            const std::string& id, const std::string& nome) {
+        const auto out = dir.path() / nome;
+        b.ok(comando, Json{{chiave, id}, {"outPath", out.string()}}.dump());
+        return pdftest::text_of(out);
+    };
+    for (const auto& [comando, chiave, id] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"export_registro_pdf", "salId", id1},
+             {"export_sommario_registro_pdf", "salId", id1},
+             {"export_sal_privato_pdf", "salId", id1}}) {
+        const std::string carta = pdf_di(comando, chiave, id, comando + ".pdf");
+        EXPECT_TRUE(carta.contains("513,24")) << comando << "\n" << carta;
+        const bool privato = comando == "export_sal_privato_pdf";
+        EXPECT_TRUE(privato || carta.contains("Importo netto dei lavori 20.093,24"))
+            << comando << "\n"
+            << carta;
+    }
+    EXPECT_TRUE(pdf_di("export_conto_finale_pdf", "computoId", "k", "conto.pdf")
+                    .contains("Ammontare del conto finale 20.093,24"));
+    const auto registro = dir.path() / "registro.docx";
+    b.ok("export_registro_docx", Json{{"salId", id1}, {"outPath", registro.string()}}.dump());
+    const std::string rw = docx_testo(registro);
+    EXPECT_TRUE(rw.contains("Settimana 12") && rw.contains("297,24") && rw.contains("513,24"))
+        << rw;
 
     // Booked and issued: the day-work is frozen by the one guard, naming the certificate.
     const std::string rifiuto = b.error("update_voce_economia", Json{{"id", malta},
