@@ -1,0 +1,220 @@
+#include "backup/regole_tra_righe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "backup/table_rows.h"
+#include "export/registro_emessi.h"
+#include "i18n/i18n.h"
+#include "importi/importi.h"
+#include "ipc/regole_campi.h"
+#include "text/citazione.h"
+
+namespace {
+
+std::string testo_regola(std::string_view chiave,
+                         std::initializer_list<std::string_view> argomenti) {
+    return translate_fmt(Lingua::It, chiave, argomenti);
+}
+
+std::string avviso_campo(std::string_view tabella, std::string_view campo, std::size_t riga,
+                         const std::string& perche, bool record) {
+    return "tabella " + std::string(tabella) + ", campo " + std::string(campo) + ", riga " +
+           std::to_string(riga + 1) + ": " + perche +
+           (record ? "; il record non è stato ripreso" : "; il campo è rimasto vuoto");
+}
+
+// Two figures that differ only by the residue of a floating product.
+bool stessa_cifra(double a, double b) {
+    return std::fabs(a - b) <=
+           std::max(std::fabs(a), std::fabs(b)) * 8 * std::numeric_limits<double>::epsilon();
+}
+
+// Why an executed quantity is not one the statement's editor makes, or nothing.
+std::optional<std::string> rifiuto_eseguita(double eseguita, double totale, bool a_corpo) {
+    // A quantity as typed, carried over or summed from the measurements book.
+    if (decimali_entro(eseguita, kDecimaliQuantita)) return std::nullopt;
+    if (!a_corpo || totale == 0) return rifiuto_decimali_da_archivio(eseguita, kDecimaliQuantita);
+    // A lump-sum row keeps the percentage typed as that share of its contract quantity.
+    if (stessa_cifra(eseguita, quantita_corpo(percentuale_corpo(eseguita, totale), totale)))
+        return std::nullopt;
+    return rifiuto_decimali_da_archivio(eseguita / totale * 100, kDecimaliPercentualeCorpo);
+}
+
+}  // namespace
+
+namespace {
+
+const std::string* testo_di(const SqlValue* v) {
+    return v ? std::get_if<std::string>(v) : nullptr;
+}
+
+std::optional<double> cifra_di(const SqlValue* v) {
+    if (!v) return std::nullopt;
+    if (const auto* i = std::get_if<std::int64_t>(v)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(v)) return *d;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool letta_tra_righe(std::string_view tabella) {
+    return tabella == "computi" || tabella == "sal" || tabella == "sal_righe" ||
+           tabella == "pagamenti_emessi" || tabella == "documenti_emessi";
+}
+
+void raccogli_riga(RigheTraLoro& righe, std::string_view tabella, std::size_t riga,
+                   std::size_t posto,
+                   const std::function<const SqlValue*(std::string_view colonna)>& valore) {
+    if (tabella == "computi") {
+        const std::string* id = testo_di(valore("id"));
+        const std::string* progetto = testo_di(valore("project_id"));
+        if (!id || !progetto) return;
+        ComputoLetto c{*id, *progetto, std::nullopt, false, riga, posto};
+        if (const std::string* variato = testo_di(valore("computo_variato_id")))
+            c.variato = *variato;
+        const std::optional<double> corpo = cifra_di(valore("a_corpo"));
+        c.a_corpo = corpo && *corpo != 0;
+        righe.computi.push_back(std::move(c));
+    } else if (tabella == "sal") {
+        const std::string* id = testo_di(valore("id"));
+        const std::string* computo = testo_di(valore("computo_id"));
+        const SqlValue* numero = valore("numero");
+        const auto* n = numero ? std::get_if<std::int64_t>(numero) : nullptr;
+        if (!id || !computo || !n) return;
+        righe.sal.push_back({*id, *computo, *n, riga, posto});
+    } else if (tabella == "sal_righe") {
+        const std::string* id = testo_di(valore("id"));
+        const std::string* sal = testo_di(valore("sal_id"));
+        if (!id || !sal) return;
+        righe.sal_righe.push_back({*id, *sal, cifra_di(valore("qta_totale")).value_or(0),
+                                   cifra_di(valore("qta_eseguita")), riga, posto});
+    } else if (tabella == "pagamenti_emessi") {
+        if (const std::string* progetto = testo_di(valore("project_id")))
+            ++righe.pagamenti[*progetto];
+    } else if (tabella == "documenti_emessi") {
+        const std::string* progetto = testo_di(valore("project_id"));
+        const std::string* tipo = testo_di(valore("tipo"));
+        const std::optional<double> numero = cifra_di(valore("sal_numero"));
+        if (progetto && tipo && numero && e_certificato_di_pagamento(*tipo))
+            ++righe.certificati[*progetto];
+    }
+}
+
+std::set<std::pair<std::string, std::size_t>> GiudizioTraRighe::rifiutate() const {
+    std::set<std::pair<std::string, std::size_t>> out;
+    for (std::size_t posto : sal_rifiutati) out.emplace("sal", posto);
+    for (std::size_t posto : righe_sal_rifiutate) out.emplace("sal_righe", posto);
+    return out;
+}
+
+std::map<std::pair<std::string, std::size_t>, std::vector<std::string>> GiudizioTraRighe::svuotati()
+    const {
+    std::map<std::pair<std::string, std::size_t>, std::vector<std::string>> out;
+    for (std::size_t posto : varianti_tolte)
+        out[{"computi", posto}].push_back("computo_variato_id");
+    for (std::size_t posto : eseguite_tolte) out[{"sal_righe", posto}].push_back("qta_eseguita");
+    return out;
+}
+
+bool e_certificato_di_pagamento(std::string_view tipo) {
+    return tipo == kTipoCertificatoSal || tipo == kTipoCertificatoSalPrivato;
+}
+
+GiudizioTraRighe giudica_tra_righe(const RigheTraLoro& righe) {
+    GiudizioTraRighe out;
+
+    // The links of the variants, in file order: each kept only when it leads to another bill of
+    // the same project without coming back to its own.
+    std::unordered_map<std::string, std::size_t> computo_di;
+    for (std::size_t i = 0; i < righe.computi.size(); ++i)
+        computo_di.try_emplace(righe.computi[i].id, i);
+    std::vector<std::optional<std::size_t>> varia(righe.computi.size());
+    for (std::size_t i = 0; i < righe.computi.size(); ++i) {
+        const ComputoLetto& c = righe.computi[i];
+        if (!c.variato) continue;
+        std::optional<std::string> perche;
+        const auto trovato = computo_di.find(*c.variato);
+        if (*c.variato == c.id) {
+            perche = testo_regola("archivio.varianteSeStessa", {});
+        } else if (trovato == computo_di.end()) {
+            perche = testo_regola("archivio.varianteAssente", {cita(*c.variato)});
+        } else if (righe.computi[trovato->second].project_id != c.project_id) {
+            perche = testo_regola("com.altroProgetto", {cita(*c.variato)});
+        } else {
+            // The links kept so far have no loop, so this walk ends.
+            for (std::optional<std::size_t> k = trovato->second; k; k = varia[*k])
+                if (*k == i) {
+                    perche = testo_regola("archivio.varianteGiro", {});
+                    break;
+                }
+        }
+        if (perche) {
+            out.varianti_tolte.insert(c.posto);
+            out.avvisi.push_back(
+                avviso_campo("computi", "computo_variato_id", c.riga, *perche, false));
+        } else {
+            varia[i] = trovato->second;
+        }
+    }
+    const auto contratto = [&](std::size_t i) {
+        while (varia[i]) i = *varia[i];
+        return i;
+    };
+
+    // The statements' numbers: within the count of what the project numbered, once a contract.
+    std::map<std::string, std::int64_t> sal_del_progetto;
+    for (const SalLetto& s : righe.sal)
+        if (const auto c = computo_di.find(s.computo_id); c != computo_di.end())
+            ++sal_del_progetto[righe.computi[c->second].project_id];
+    const auto conta = [](const std::map<std::string, std::int64_t>& m, const std::string& k) {
+        const auto it = m.find(k);
+        return it == m.end() ? std::int64_t{0} : it->second;
+    };
+    std::set<std::pair<std::size_t, std::int64_t>> numeri;  // (contract, number)
+    std::set<std::string> sal_rifiutati;
+    for (const SalLetto& s : righe.sal) {
+        const auto c = computo_di.find(s.computo_id);
+        if (c == computo_di.end()) continue;  // the links' own check refuses it
+        const std::string& progetto = righe.computi[c->second].project_id;
+        const std::int64_t massimo = sal_del_progetto[progetto] + conta(righe.pagamenti, progetto) +
+                                     conta(righe.certificati, progetto) + 1;
+        std::optional<std::string> perche;
+        if (s.numero > massimo)
+            perche = testo_regola("archivio.salOltre",
+                                  {std::to_string(s.numero), std::to_string(massimo)});
+        else if (!numeri.emplace(contratto(c->second), s.numero).second)
+            perche = testo_regola("archivio.salDoppio", {std::to_string(s.numero)});
+        if (!perche) continue;
+        out.sal_rifiutati.insert(s.posto);
+        out.id_rifiutati.insert(s.id);
+        sal_rifiutati.insert(s.id);
+        out.avvisi.push_back(avviso_campo("sal", "numero", s.riga, *perche, true));
+    }
+
+    // The rows of a refused statement go with it; the others keep only a quantity the editor
+    // makes.
+    std::unordered_map<std::string, bool> corpo_del_sal;
+    for (const SalLetto& s : righe.sal)
+        if (const auto c = computo_di.find(s.computo_id); c != computo_di.end())
+            corpo_del_sal.try_emplace(s.id, righe.computi[c->second].a_corpo);
+    for (const RigaSalLetta& r : righe.sal_righe) {
+        if (sal_rifiutati.contains(r.sal_id)) {
+            out.righe_sal_rifiutate.insert(r.posto);
+            out.id_rifiutati.insert(r.id);
+            out.avvisi.push_back(avviso_record_dipendente("sal_righe", r.riga));
+            continue;
+        }
+        if (!r.qta_eseguita) continue;
+        const auto corpo = corpo_del_sal.find(r.sal_id);
+        if (const std::optional<std::string> perche = rifiuto_eseguita(
+                *r.qta_eseguita, r.qta_totale, corpo != corpo_del_sal.end() && corpo->second)) {
+            out.eseguite_tolte.insert(r.posto);
+            out.avvisi.push_back(avviso_campo("sal_righe", "qta_eseguita", r.riga, *perche, false));
+        }
+    }
+    return out;
+}
