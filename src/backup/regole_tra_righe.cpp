@@ -46,21 +46,6 @@ std::optional<std::string> rifiuto_eseguita(double eseguita, double totale, bool
 
 }  // namespace
 
-namespace {
-
-const std::string* testo_di(const SqlValue* v) {
-    return v ? std::get_if<std::string>(v) : nullptr;
-}
-
-std::optional<double> cifra_di(const SqlValue* v) {
-    if (!v) return std::nullopt;
-    if (const auto* i = std::get_if<std::int64_t>(v)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(v)) return *d;
-    return std::nullopt;
-}
-
-}  // namespace
-
 bool letta_tra_righe(std::string_view tabella) {
     return tabella == "computi" || tabella == "sal" || tabella == "sal_righe" ||
            tabella == "pagamenti_emessi" || tabella == "documenti_emessi";
@@ -69,37 +54,51 @@ bool letta_tra_righe(std::string_view tabella) {
 void raccogli_riga(RigheTraLoro& righe, std::string_view tabella, std::size_t riga,
                    std::size_t posto,
                    const std::function<const SqlValue*(std::string_view colonna)>& valore) {
+    // Each value copied out at once: `valore` may answer the next column in the same place.
+    const auto testo = [&](std::string_view colonna) -> std::optional<std::string> {
+        const SqlValue* v = valore(colonna);
+        const auto* t = v ? std::get_if<std::string>(v) : nullptr;
+        return t ? std::optional<std::string>(*t) : std::nullopt;
+    };
+    const auto intero = [&](std::string_view colonna) -> std::optional<std::int64_t> {
+        const SqlValue* v = valore(colonna);
+        const auto* i = v ? std::get_if<std::int64_t>(v) : nullptr;
+        return i ? std::optional<std::int64_t>(*i) : std::nullopt;
+    };
+    const auto cifra = [&](std::string_view colonna) -> std::optional<double> {
+        const SqlValue* v = valore(colonna);
+        if (!v) return std::nullopt;
+        if (const auto* i = std::get_if<std::int64_t>(v)) return static_cast<double>(*i);
+        if (const auto* d = std::get_if<double>(v)) return *d;
+        return std::nullopt;
+    };
     if (tabella == "computi") {
-        const std::string* id = testo_di(valore("id"));
-        const std::string* progetto = testo_di(valore("project_id"));
+        std::optional<std::string> id = testo("id");
+        std::optional<std::string> progetto = testo("project_id");
         if (!id || !progetto) return;
-        ComputoLetto c{*id, *progetto, std::nullopt, false, riga, posto};
-        if (const std::string* variato = testo_di(valore("computo_variato_id")))
-            c.variato = *variato;
-        const std::optional<double> corpo = cifra_di(valore("a_corpo"));
-        c.a_corpo = corpo && *corpo != 0;
-        righe.computi.push_back(std::move(c));
+        const std::optional<double> corpo = cifra("a_corpo");
+        righe.computi.push_back({std::move(*id), std::move(*progetto), testo("computo_variato_id"),
+                                 corpo && *corpo != 0, riga, posto});
     } else if (tabella == "sal") {
-        const std::string* id = testo_di(valore("id"));
-        const std::string* computo = testo_di(valore("computo_id"));
-        const SqlValue* numero = valore("numero");
-        const auto* n = numero ? std::get_if<std::int64_t>(numero) : nullptr;
-        if (!id || !computo || !n) return;
-        righe.sal.push_back({*id, *computo, *n, riga, posto});
+        std::optional<std::string> id = testo("id");
+        std::optional<std::string> computo = testo("computo_id");
+        const std::optional<std::int64_t> numero = intero("numero");
+        if (!id || !computo || !numero) return;
+        righe.sal.push_back({std::move(*id), std::move(*computo), *numero, riga, posto});
     } else if (tabella == "sal_righe") {
-        const std::string* id = testo_di(valore("id"));
-        const std::string* sal = testo_di(valore("sal_id"));
+        std::optional<std::string> id = testo("id");
+        std::optional<std::string> sal = testo("sal_id");
         if (!id || !sal) return;
-        righe.sal_righe.push_back({*id, *sal, cifra_di(valore("qta_totale")).value_or(0),
-                                   cifra_di(valore("qta_eseguita")), riga, posto});
+        const double totale = cifra("qta_totale").value_or(0);
+        righe.sal_righe.push_back(
+            {std::move(*id), std::move(*sal), totale, cifra("qta_eseguita"), riga, posto});
     } else if (tabella == "pagamenti_emessi") {
-        if (const std::string* progetto = testo_di(valore("project_id")))
+        if (const std::optional<std::string> progetto = testo("project_id"))
             ++righe.pagamenti[*progetto];
     } else if (tabella == "documenti_emessi") {
-        const std::string* progetto = testo_di(valore("project_id"));
-        const std::string* tipo = testo_di(valore("tipo"));
-        const std::optional<double> numero = cifra_di(valore("sal_numero"));
-        if (progetto && tipo && numero && e_certificato_di_pagamento(*tipo))
+        const std::optional<std::string> progetto = testo("project_id");
+        const std::optional<std::string> tipo = testo("tipo");
+        if (progetto && tipo && cifra("sal_numero") && e_certificato_di_pagamento(*tipo))
             ++righe.certificati[*progetto];
     }
 }
