@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "backup/table_rows.h"
@@ -20,6 +21,13 @@ std::string testo_regola(std::string_view chiave,
     return translate_fmt(Lingua::It, chiave, argomenti);
 }
 
+// A figure as a report writes it: its shortest exact writing.
+std::string numero_json(double n) {
+    std::string testo;
+    append_json_number(testo, n);
+    return testo;
+}
+
 std::string avviso_campo(std::string_view tabella, std::string_view campo, std::size_t riga,
                          const std::string& perche, bool record) {
     return "tabella " + std::string(tabella) + ", campo " + std::string(campo) + ", riga " +
@@ -33,8 +41,14 @@ bool stessa_cifra(double a, double b) {
            std::max(std::fabs(a), std::fabs(b)) * 8 * std::numeric_limits<double>::epsilon();
 }
 
-// Why an executed quantity is not one the statement's editor makes, or nothing.
-std::optional<std::string> rifiuto_eseguita(double eseguita, double totale, bool a_corpo) {
+// Why an executed quantity is not one the statement's editor makes, or nothing: its decimals,
+// and its amount, which a certificate prints and the ledger of payments keeps, within the limit
+// of a stored number.
+std::optional<std::string> rifiuto_eseguita(double eseguita, double totale, double prezzo,
+                                            bool a_corpo) {
+    if (const double importo = calc_importo_sal(a_corpo, eseguita, totale, prezzo);
+        oltre_limite(importo))
+        return testo_regola("archivio.importoOltre", {numero_json(importo)});
     // A quantity as typed, carried over or summed from the measurements book.
     if (decimali_entro(eseguita, kDecimaliQuantita)) return std::nullopt;
     if (!a_corpo || totale == 0) return rifiuto_decimali_da_archivio(eseguita, kDecimaliQuantita);
@@ -90,16 +104,19 @@ void raccogli_riga(RigheTraLoro& righe, std::string_view tabella, std::size_t ri
         std::optional<std::string> sal = testo("sal_id");
         if (!id || !sal) return;
         const double totale = cifra("qta_totale").value_or(0);
+        const double prezzo = cifra("prezzo").value_or(0);
         righe.sal_righe.push_back(
-            {std::move(*id), std::move(*sal), totale, cifra("qta_eseguita"), riga, posto});
+            {std::move(*id), std::move(*sal), totale, prezzo, cifra("qta_eseguita"), riga, posto});
     } else if (tabella == "pagamenti_emessi") {
         if (const std::optional<std::string> progetto = testo("project_id"))
             ++righe.pagamenti[*progetto];
+        if (std::optional<std::string> sal = testo("sal_id")) righe.sal_emessi.insert(*sal);
     } else if (tabella == "documenti_emessi") {
         const std::optional<std::string> progetto = testo("project_id");
         const std::optional<std::string> tipo = testo("tipo");
-        if (progetto && tipo && cifra("sal_numero") && e_certificato_di_pagamento(*tipo))
-            ++righe.certificati[*progetto];
+        if (!progetto || !tipo || !e_certificato_di_pagamento(*tipo)) return;
+        if (cifra("sal_numero")) ++righe.certificati[*progetto];
+        if (std::optional<std::string> sal = testo("sal_id")) righe.sal_emessi.insert(*sal);
     }
 }
 
@@ -126,38 +143,48 @@ bool e_certificato_di_pagamento(std::string_view tipo) {
 GiudizioTraRighe giudica_tra_righe(const RigheTraLoro& righe) {
     GiudizioTraRighe out;
 
-    // The links of the variants, in file order: each kept only when it leads to another bill of
-    // the same project without coming back to its own.
+    // The links of the variants: each kept only when it leads to another bill of the same
+    // project. Of a loop no link can be told the wrong one: every link on it goes.
     std::unordered_map<std::string, std::size_t> computo_di;
     for (std::size_t i = 0; i < righe.computi.size(); ++i)
         computo_di.try_emplace(righe.computi[i].id, i);
     std::vector<std::optional<std::size_t>> varia(righe.computi.size());
+    std::vector<std::optional<std::string>> perche_variante(righe.computi.size());
     for (std::size_t i = 0; i < righe.computi.size(); ++i) {
         const ComputoLetto& c = righe.computi[i];
         if (!c.variato) continue;
-        std::optional<std::string> perche;
         const auto trovato = computo_di.find(*c.variato);
-        if (*c.variato == c.id) {
-            perche = testo_regola("archivio.varianteSeStessa", {});
-        } else if (trovato == computo_di.end()) {
-            perche = testo_regola("archivio.varianteAssente", {cita(*c.variato)});
-        } else if (righe.computi[trovato->second].project_id != c.project_id) {
-            perche = testo_regola("com.altroProgetto", {cita(*c.variato)});
-        } else {
-            // The links kept so far have no loop, so this walk ends.
-            for (std::optional<std::size_t> k = trovato->second; k; k = varia[*k])
-                if (*k == i) {
-                    perche = testo_regola("archivio.varianteGiro", {});
-                    break;
-                }
-        }
-        if (perche) {
-            out.varianti_tolte.insert(c.posto);
-            out.avvisi.push_back(
-                avviso_campo("computi", "computo_variato_id", c.riga, *perche, false));
-        } else {
+        if (*c.variato == c.id)
+            perche_variante[i] = testo_regola("archivio.varianteSeStessa", {});
+        else if (trovato == computo_di.end())
+            perche_variante[i] = testo_regola("archivio.varianteAssente", {cita(*c.variato)});
+        else if (righe.computi[trovato->second].project_id != c.project_id)
+            perche_variante[i] = testo_regola("com.altroProgetto", {cita(*c.variato)});
+        else
             varia[i] = trovato->second;
+    }
+    // Each bill links to one at most: a walk from any bill ends, or comes back into a loop.
+    enum Stato : char { kDaVedere, kInCammino, kVisto };
+    std::vector<Stato> stato(righe.computi.size(), kDaVedere);
+    for (std::size_t i = 0; i < righe.computi.size(); ++i) {
+        std::vector<std::size_t> cammino;
+        std::optional<std::size_t> k = i;
+        while (k && stato[*k] == kDaVedere) {
+            stato[*k] = kInCammino;
+            cammino.push_back(*k);
+            k = varia[*k];
         }
+        if (k && stato[*k] == kInCammino)  // back on this walk: the loop from *k on
+            for (auto it = std::find(cammino.begin(), cammino.end(), *k); it != cammino.end(); ++it)
+                perche_variante[*it] = testo_regola("archivio.varianteGiro", {});
+        for (std::size_t visto : cammino) stato[visto] = kVisto;
+    }
+    for (std::size_t i = 0; i < righe.computi.size(); ++i) {
+        if (!perche_variante[i]) continue;
+        varia[i].reset();
+        out.varianti_tolte.insert(righe.computi[i].posto);
+        out.avvisi.push_back(avviso_campo("computi", "computo_variato_id", righe.computi[i].riga,
+                                          *perche_variante[i], false));
     }
     const auto contratto = [&](std::size_t i) {
         while (varia[i]) i = *varia[i];
@@ -173,25 +200,43 @@ GiudizioTraRighe giudica_tra_righe(const RigheTraLoro& righe) {
         const auto it = m.find(k);
         return it == m.end() ? std::int64_t{0} : it->second;
     };
-    std::set<std::pair<std::size_t, std::int64_t>> numeri;  // (contract, number)
-    std::set<std::string> sal_rifiutati;
-    for (const SalLetto& s : righe.sal) {
-        const auto c = computo_di.find(s.computo_id);
+    // Of two statements of one contract with one number, the one whose certificate was issued
+    // keeps it, else the one nearer the contract bill, else the first in the file.
+    const auto profondita = [&](std::size_t i) {
+        std::size_t n = 0;
+        while (varia[i]) i = *varia[i], ++n;
+        return n;
+    };
+    std::vector<std::tuple<bool, std::size_t, std::size_t>> ordine;  // (not issued, depth, index)
+    std::vector<std::optional<std::size_t>> computo_del_sal(righe.sal.size());
+    for (std::size_t i = 0; i < righe.sal.size(); ++i) {
+        const auto c = computo_di.find(righe.sal[i].computo_id);
         if (c == computo_di.end()) continue;  // the links' own check refuses it
-        const std::string& progetto = righe.computi[c->second].project_id;
+        computo_del_sal[i] = c->second;
+        ordine.emplace_back(!righe.sal_emessi.contains(righe.sal[i].id), profondita(c->second), i);
+    }
+    std::sort(ordine.begin(), ordine.end());
+    std::set<std::pair<std::size_t, std::int64_t>> numeri;  // (contract, number)
+    std::vector<std::optional<std::string>> perche_sal(righe.sal.size());
+    for (const auto& [non_emesso, profondo, i] : ordine) {
+        const SalLetto& s = righe.sal[i];
+        const std::string& progetto = righe.computi[*computo_del_sal[i]].project_id;
         const std::int64_t massimo = sal_del_progetto[progetto] + conta(righe.pagamenti, progetto) +
                                      conta(righe.certificati, progetto) + 1;
-        std::optional<std::string> perche;
         if (s.numero > massimo)
-            perche = testo_regola("archivio.salOltre",
-                                  {std::to_string(s.numero), std::to_string(massimo)});
-        else if (!numeri.emplace(contratto(c->second), s.numero).second)
-            perche = testo_regola("archivio.salDoppio", {std::to_string(s.numero)});
-        if (!perche) continue;
+            perche_sal[i] = testo_regola("archivio.salOltre",
+                                         {std::to_string(s.numero), std::to_string(massimo)});
+        else if (!numeri.emplace(contratto(*computo_del_sal[i]), s.numero).second)
+            perche_sal[i] = testo_regola("archivio.salDoppio", {std::to_string(s.numero)});
+    }
+    std::set<std::string> sal_rifiutati;
+    for (std::size_t i = 0; i < righe.sal.size(); ++i) {
+        if (!perche_sal[i]) continue;
+        const SalLetto& s = righe.sal[i];
         out.sal_rifiutati.insert(s.posto);
         out.id_rifiutati.insert(s.id);
         sal_rifiutati.insert(s.id);
-        out.avvisi.push_back(avviso_campo("sal", "numero", s.riga, *perche, true));
+        out.avvisi.push_back(avviso_campo("sal", "numero", s.riga, *perche_sal[i], true));
     }
 
     // The rows of a refused statement go with it; the others keep only a quantity the editor
@@ -209,8 +254,9 @@ GiudizioTraRighe giudica_tra_righe(const RigheTraLoro& righe) {
         }
         if (!r.qta_eseguita) continue;
         const auto corpo = corpo_del_sal.find(r.sal_id);
-        if (const std::optional<std::string> perche = rifiuto_eseguita(
-                *r.qta_eseguita, r.qta_totale, corpo != corpo_del_sal.end() && corpo->second)) {
+        if (const std::optional<std::string> perche =
+                rifiuto_eseguita(*r.qta_eseguita, r.qta_totale, r.prezzo,
+                                 corpo != corpo_del_sal.end() && corpo->second)) {
             out.eseguite_tolte.insert(r.posto);
             out.avvisi.push_back(avviso_campo("sal_righe", "qta_eseguita", r.riga, *perche, false));
         }

@@ -5,14 +5,17 @@
 // Owns: `RigheTraLoro` (the little the rules need of each row, gathered while the archive is
 // read), `GiudizioTraRighe` and `giudica_tra_righe`.
 // Guarantees: (1) a bill's link to the bill it varies (`computo_variato_id`) is kept only when it
-// names another bill of the archive, of the same project, and does not close a loop with the
-// links kept before it in file order; otherwise the field is left empty; (2) a statement's number
+// names another bill of the archive, of the same project, and lies on no loop of links (where no
+// link can be told the wrong one, every link of the loop goes); otherwise the field is left
+// empty; (2) a statement's number
 // is kept only when it is at most the count of the project's statements, ledger rows and issued
-// payment certificates plus one, and no statement before it in file order of the same contract
-// (the bill at the top of its chain of kept links) has it; otherwise the statement is refused with
-// its rows; (3) an executed quantity keeps three decimals, or, in a lump-sum bill, is a
+// payment certificates plus one, and no other statement of the same contract (the bill at the top
+// of its chain of kept links) keeps it: of two, the one whose certificate was issued, else the one
+// nearer the contract bill, else the first in the file; a statement not kept is refused with its
+// rows; (3) an executed quantity keeps three decimals, or, in a lump-sum bill, is a
 // percentage of at most four decimals of the row's contract quantity (as the statement's editor
-// makes it), binary residue aside (`decimali_entro`); otherwise the field is left empty; (4) each
+// makes it), binary residue aside (`decimali_entro`), and its amount at the row's price stays
+// within the limit of a stored number; otherwise the field is left empty; (4) each
 // refusal is told as the per-column rules tell theirs: "tabella T, campo C, riga N: " (N from 1 in
 // the file's list), why, and what became of it; (5) nothing is read or written but the gathered
 // rows.
@@ -51,6 +54,7 @@ struct RigaSalLetta {
     std::string id;
     std::string sal_id;
     double qta_totale = 0;
+    double prezzo = 0;
     std::optional<double> qta_eseguita;  // none: the row leaves it to its default
     std::size_t riga = 0;
     std::size_t posto = 0;
@@ -63,6 +67,8 @@ struct RigheTraLoro {
     // By project: the ledger rows, and the payment certificates of the register with a number.
     std::map<std::string, std::int64_t> pagamenti;
     std::map<std::string, std::int64_t> certificati;
+    // The statements whose payment certificate was issued (in the ledger or the register).
+    std::set<std::string> sal_emessi;
 };
 
 // What becomes of the gathered rows, each list by `posto`.
