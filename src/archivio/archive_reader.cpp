@@ -521,7 +521,8 @@ class ArchiveSax : public JsonStreamSax {
             return;
         }
         const std::size_t at = table.present.size();
-        if (letta_tra_righe(table.name)) {
+        // A table whose columns are not read (a look at the register alone) keeps no rows to judge.
+        if (!table.shape.empty() && letta_tra_righe(table.name)) {
             const ColumnIndex& index = columns_[t];
             raccogli_riga(tra_righe_, table.name, row.index, at / table.present_bytes(),
                           [&](std::string_view colonna) -> const SqlValue* {
