@@ -28,13 +28,6 @@ std::string numero_json(double n) {
     return testo;
 }
 
-std::string avviso_campo(std::string_view tabella, std::string_view campo, std::size_t riga,
-                         const std::string& perche, bool record) {
-    return "tabella " + std::string(tabella) + ", campo " + std::string(campo) + ", riga " +
-           std::to_string(riga + 1) + ": " + perche +
-           (record ? "; il record non è stato ripreso" : "; il campo è rimasto vuoto");
-}
-
 // Two figures that differ only by the residue of a floating product.
 bool stessa_cifra(double a, double b) {
     return std::fabs(a - b) <=
@@ -183,8 +176,8 @@ GiudizioTraRighe giudica_tra_righe(const RigheTraLoro& righe) {
         if (!perche_variante[i]) continue;
         varia[i].reset();
         out.varianti_tolte.insert(righe.computi[i].posto);
-        out.avvisi.push_back(avviso_campo("computi", "computo_variato_id", righe.computi[i].riga,
-                                          *perche_variante[i], false));
+        out.avvisi.push_back(avviso_campo_rifiutato(
+            "computi", "computo_variato_id", righe.computi[i].riga, *perche_variante[i], false));
     }
     const auto contratto = [&](std::size_t i) {
         while (varia[i]) i = *varia[i];
@@ -236,7 +229,7 @@ GiudizioTraRighe giudica_tra_righe(const RigheTraLoro& righe) {
         out.sal_rifiutati.insert(s.posto);
         out.id_rifiutati.insert(s.id);
         sal_rifiutati.insert(s.id);
-        out.avvisi.push_back(avviso_campo("sal", "numero", s.riga, *perche_sal[i], true));
+        out.avvisi.push_back(avviso_campo_rifiutato("sal", "numero", s.riga, *perche_sal[i], true));
     }
 
     // The rows of a refused statement go with it; the others keep only a quantity the editor
@@ -258,7 +251,8 @@ GiudizioTraRighe giudica_tra_righe(const RigheTraLoro& righe) {
                 rifiuto_eseguita(*r.qta_eseguita, r.qta_totale, r.prezzo,
                                  corpo != corpo_del_sal.end() && corpo->second)) {
             out.eseguite_tolte.insert(r.posto);
-            out.avvisi.push_back(avviso_campo("sal_righe", "qta_eseguita", r.riga, *perche, false));
+            out.avvisi.push_back(
+                avviso_campo_rifiutato("sal_righe", "qta_eseguita", r.riga, *perche, false));
         }
     }
     return out;
