@@ -255,11 +255,13 @@ class ArchiveSax : public JsonStreamSax {
             }
         const GiudizioTraRighe giudizio = giudica_tra_righe(tra_righe_);
         out_.avvisi.insert(out_.avvisi.end(), giudizio.avvisi.begin(), giudizio.avvisi.end());
+        const auto rifiutate = giudizio.rifiutate();
+        const auto svuotati = giudizio.svuotati();
         for (std::size_t t = 0; t < out_.tables.size(); ++t) {
             ArchiveTableRows& table = out_.tables[t];
-            for (const auto& [tabella, posto] : giudizio.rifiutate())
+            for (const auto& [tabella, posto] : rifiutate)
                 if (tabella == table.name) table.tolte.insert(posto);
-            for (const auto& [dove, colonne] : giudizio.svuotati()) {
+            for (const auto& [dove, colonne] : svuotati) {
                 if (dove.first != table.name) continue;
                 for (const std::string& colonna : colonne)
                     if (const auto c = columns_[t].find(colonna); c != columns_[t].end())
