@@ -344,6 +344,28 @@ TEST(ArchiviTraRighe, AfterARefusedNumberTheNextStatementAndTheCopiesGoOn) {
     }
 }
 
+// A safety copy holds every project: a variant tied to another project's bill would carry that
+// project's payments on. The link goes; the bills and statements stay.
+TEST(ArchiviTraRighe, ASafetyCopysVariantOfAnotherProjectsBillLosesItsLink) {
+    Lavori l;
+    l.b.exec(
+        "INSERT INTO projects (id, name, created_at, updated_at) VALUES ('q','Q','t','t');"
+        "INSERT INTO computi (id, project_id, titolo) VALUES ('altro','q','Altro')");
+    const Json copia = l.b.ok_json("copia_sicurezza_in", Json{{"cartella", l.b.dir / "c"}}.dump());
+    Json dati = Json::parse(read_file(copia["file"].get<std::string>()));
+    const std::size_t v = posto(dati["tabelle"], "computi", l.variante);
+    dati["tabelle"]["computi"][v]["computo_variato_id"] = "altro";
+    const fs::path file = l.b.dir / "m.tmelarchivio";
+    write_file(file, dati.dump());
+    const Json r = l.b.ok_json("ripristina_copia_sicurezza", Json{{"percorso", file}}.dump());
+    controlla_avvisi(r, {dove("computi", "computo_variato_id", v) +
+                         "«altro» appartiene a un altro progetto: il collegamento non è ammesso; "
+                         "il campo è rimasto vuoto"});
+    EXPECT_EQ(l.stato("p"),
+              "sal Corpo:1 Opere:1 Opere (perizia di variante):2 | eseguite 0.864192 30.0 50.0 | "
+              "varianti - | ribasso 0.0");
+}
+
 TEST(ArchiviTraRighe, DecimalsAreCountedWithoutTheResidueOfAFloatingSum) {
     const struct {
         double valore;
