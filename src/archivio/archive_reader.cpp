@@ -245,13 +245,29 @@ class ArchiveSax : public JsonStreamSax {
         return true;
     }
 
-    // Ends the walk: the first fault by the table list's order.
+    // Ends the walk: the first fault by the table list's order; without one, the rules over
+    // whole tables mark what they refuse of the rows kept.
     void finish() {
         for (std::optional<AppError>& fault : faulty_)
             if (fault) {
                 out_.row_fault = std::move(fault);
                 return;
             }
+        const GiudizioTraRighe giudizio = giudica_tra_righe(tra_righe_);
+        out_.avvisi.insert(out_.avvisi.end(), giudizio.avvisi.begin(), giudizio.avvisi.end());
+        const auto rifiutate = giudizio.rifiutate();
+        const auto svuotati = giudizio.svuotati();
+        for (std::size_t t = 0; t < out_.tables.size(); ++t) {
+            ArchiveTableRows& table = out_.tables[t];
+            for (const auto& [tabella, posto] : rifiutate)
+                if (tabella == table.name) table.tolte.insert(posto);
+            for (const auto& [dove, colonne] : svuotati) {
+                if (dove.first != table.name) continue;
+                for (const std::string& colonna : colonne)
+                    if (const auto c = columns_[t].find(colonna); c != columns_[t].end())
+                        table.svuotate[dove.second].push_back(c->second);
+            }
+        }
     }
 
     std::optional<std::string> duplicate_key;
@@ -507,6 +523,16 @@ class ArchiveSax : public JsonStreamSax {
             return;
         }
         const std::size_t at = table.present.size();
+        // A table whose columns are not read (a look at the register alone) keeps no rows to judge.
+        if (!table.shape.empty() && letta_tra_righe(table.name)) {
+            const ColumnIndex& index = columns_[t];
+            raccogli_riga(tra_righe_, table.name, row.index, at / table.present_bytes(),
+                          [&](std::string_view colonna) -> const SqlValue* {
+                              const auto c = index.find(std::string(colonna));
+                              if (c == index.end() || !present_[c->second]) return nullptr;
+                              return &values_[c->second];
+                          });
+        }
         table.present.append(table.present_bytes(), '\0');
         for (std::size_t c = 0; c < present_.size(); ++c)
             if (present_[c]) {
@@ -560,6 +586,8 @@ class ArchiveSax : public JsonStreamSax {
     std::vector<std::vector<const RegolaCampo*>> regole_;
     bool row_refused_ = false;
     std::set<std::string> id_rifiutati_;
+    // What the rules over whole tables read of the rows kept.
+    RigheTraLoro tra_righe_;
 };
 
 // The archive's contents with the table list's shapes, ready to be filled, and each table's

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/regole_tra_righe.h"
 #include "backup/table_rows.h"
 #include "core/app_error.h"
 #include "core/json_stream.h"
@@ -88,6 +89,11 @@ struct ArchiveTableRows {
     std::string present;
     std::size_t present_bytes() const { return (shape.size() + 7) / 8; }
     SqlValueStore values;  // row after row, the values of the columns it gives, in `shape`'s order
+    // The rules over whole tables (`giudica_tra_righe`): the rows kept that are refused after
+    // all, and the columns a row kept leaves to their default, by the row's place among those
+    // kept.
+    std::set<std::size_t> tolte;
+    std::map<std::size_t, std::vector<std::size_t>> svuotate;
 };
 
 // What a restore reads from an archive.
@@ -109,7 +115,8 @@ struct ArchiveContents {
     std::set<std::string> allegati_files;  // the "file" texts of the rows of "allegati"
     // The values the commands' field rules refuse (`campo_rifiutato`), in file order: each such
     // field is left empty (absent from its row), or its record is not kept, nor the rows that
-    // link to it (by a foreign key) after it in the file.
+    // link to it (by a foreign key) after it in the file; then those the rules over whole tables
+    // refuse (`giudica_tra_righe`), marked in `tolte` and `svuotate`.
     std::vector<std::string> avvisi;
 };
 

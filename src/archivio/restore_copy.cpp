@@ -362,6 +362,11 @@ Status insert_rows(sqlite3* conn, const ArchiveContents& archive) {
                 any = any || given[c];
             }
             if (!any) continue;  // no member names a column: nothing to insert
+            // What the rules over whole tables refused of the rows kept.
+            if (table.tolte.contains(riga - 1)) continue;
+            if (const auto svuotate = table.svuotate.find(riga - 1);
+                svuotate != table.svuotate.end())
+                for (const std::size_t c : svuotate->second) given[c] = 0;
             if (link) {
                 const bool text = given[*link] && row[*link].kind == StoredValue::kText;
                 const std::int64_t n = TRY(

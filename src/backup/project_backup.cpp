@@ -13,6 +13,7 @@
 #include "backup/allegati_files.h"
 #include "backup/backup_walk.h"
 #include "backup/content_folders.h"
+#include "backup/regole_tra_righe.h"
 #include "backup/table_rows.h"
 #include "core/json.h"
 #include "db/transaction.h"
@@ -284,6 +285,9 @@ Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_vie
     std::vector<std::string> avvisi;
     std::set<std::pair<std::string, std::size_t>> rifiutate;
     std::set<std::string> id_rifiutati;
+    // What the rules over whole tables (variant links, statements' numbers, executed
+    // quantities) read of the rows kept.
+    RigheTraLoro tra_righe;
 
     // First pass: the file's own members, every row checked against its table, every id
     // collected. Nothing is written; the rows are read one at a time and dropped.
@@ -306,7 +310,7 @@ Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_vie
             return {};
         }
         bool rifiutata = false;
-        (void)senza_campi_rifiutati(table->second, index, row, rifiutata, &avvisi);
+        const Json ripulita = senza_campi_rifiutati(table->second, index, row, rifiutata, &avvisi);
         const std::string_view parent = table->second.table->parent;
         if (auto owner = parent == "id" ? row.end() : row.find(parent);
             !rifiutata && owner != row.end() && owner->is_string() &&
@@ -321,6 +325,18 @@ Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_vie
             return {};
         }
         if (name == "projects") ++project_rows;
+        if (letta_tra_righe(name)) {
+            // What the rules over whole tables read: the row without the values refused above.
+            const Json& tenuta = ripulita.is_null() ? row : ripulita;
+            SqlValue letto;
+            raccogli_riga(tra_righe, name, index, index,
+                          [&](std::string_view colonna) -> const SqlValue* {
+                              const auto v = tenuta.find(colonna);
+                              if (v == tenuta.end()) return nullptr;
+                              letto = json_to_sql_value(*v);
+                              return &letto;
+                          });
+        }
         auto id = row.find("id");
         if (id != row.end() && id->is_string())
             ids.try_emplace(id->get<std::string>(), db::new_uuid_v4());
@@ -355,6 +371,14 @@ Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_vie
     if (new_id == ids.end()) return fail(AppError::other("backup: progetto assente nei dati"));
     if (project_rows != 1) return fail(AppError::other("backup: più di un progetto nei dati"));
 
+    // The rules over whole tables: a refused statement goes with its rows, and whatever links to
+    // them comes in as a loose link to a row not in the file.
+    const GiudizioTraRighe giudizio = giudica_tra_righe(tra_righe);
+    avvisi.insert(avvisi.end(), giudizio.avvisi.begin(), giudizio.avvisi.end());
+    rifiutate.merge(giudizio.rifiutate());
+    for (const std::string& id : giudizio.id_rifiutati) ids.erase(id);
+    const auto svuotati = giudizio.svuotati();
+
     // Second pass, in one transaction: the rows, each link checked first. The file keeps its
     // tables in name order, not in the order their links need: the foreign keys are checked at
     // the commit.
@@ -368,7 +392,12 @@ Result<BackupRipreso> restore_project_backup(const DbLock& lock, std::string_vie
         bool rifiutata = false;
         const Json ripulita =
             senza_campi_rifiutati(table->second, index, file_row, rifiutata, nullptr);
-        const Json& row = ripulita.is_null() ? file_row : ripulita;
+        Json svuotata;
+        if (const auto campi = svuotati.find({std::string(name), index}); campi != svuotati.end()) {
+            svuotata = ripulita.is_null() ? file_row : ripulita;
+            for (const std::string& campo : campi->second) svuotata.erase(campo);
+        }
+        const Json& row = !svuotata.is_null() ? svuotata : ripulita.is_null() ? file_row : ripulita;
         TRY(check_links(table->second, row, ids, project_id));
         std::optional<Json> unlinked;
         for (std::string_view loose : table->second.table->loose) {

@@ -161,7 +161,9 @@ Result<std::string> read_project_backup_file(const std::filesystem::path& path);
 // A value the commands' field rules refuse (a date that is no calendar day or outside
 // 1900–2100, a choice not among its values) is never stored: the field is left empty, or the
 // record is refused with the rows that belong to it, as the rule's table says
-// (`campo_rifiutato`); each is told in `avvisi`.
+// (`campo_rifiutato`); so is what the rules over whole tables refuse (`giudica_tra_righe`: a
+// variant's link, a statement's number, an executed quantity), judged once every row was read;
+// each is told in `avvisi`.
 struct BackupRipreso {
     std::string id;                   // the new project's
     std::vector<std::string> avvisi;  // the values the fields' rules refused, in file order

@@ -145,10 +145,15 @@ std::optional<CampoRifiutato> campo_rifiutato(const RegolaCampo& regola, std::st
     if (!perche) return std::nullopt;
     CampoRifiutato out;
     out.record = regola.archivio == Archivio::RifiutaRecord;
-    out.avviso = "tabella " + std::string(table) + ", campo " + std::string(column) + ", riga " +
-                 std::to_string(index + 1) + ": " + *perche +
-                 (out.record ? "; il record non è stato ripreso" : "; il campo è rimasto vuoto");
+    out.avviso = avviso_campo_rifiutato(table, column, index, *perche, out.record);
     return out;
+}
+
+std::string avviso_campo_rifiutato(std::string_view table, std::string_view column,
+                                   std::size_t index, std::string_view perche, bool record) {
+    return "tabella " + std::string(table) + ", campo " + std::string(column) + ", riga " +
+           std::to_string(index + 1) + ": " + std::string(perche) +
+           (record ? "; il record non è stato ripreso" : "; il campo è rimasto vuoto");
 }
 
 std::string avviso_record_dipendente(std::string_view table, std::size_t index) {

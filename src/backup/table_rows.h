@@ -162,6 +162,12 @@ std::optional<CampoRifiutato> campo_rifiutato(const RegolaCampo& regola, std::st
                                               std::string_view column, std::size_t index,
                                               const Json& value);
 
+// The report of a value refused (`perche`) in row `index` (from 0) of a file's `table`: "tabella
+// <T>, campo <C>, riga <N>: ", why, then what became of it: "il record non è stato ripreso" when
+// the `record` went, "il campo è rimasto vuoto" otherwise.
+std::string avviso_campo_rifiutato(std::string_view table, std::string_view column,
+                                   std::size_t index, std::string_view perche, bool record);
+
 // The report of a row refused because it belongs to a record refused before it (a list's row
 // whose list was not taken): "tabella <T>, riga <N>: appartiene a un record non ripreso".
 std::string avviso_record_dipendente(std::string_view table, std::size_t index);

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "db/rows.h"
@@ -98,6 +99,22 @@ constexpr RegolaCampo quantita(Campo c, std::string_view nome, bool positiva = f
             kDecimaliQuantita};
 }
 
+// A figure of the ledger of payments: an amount in cents, as its certificate printed it, within
+// the limit of a stored number. A row of the ledger with one figure gone would deduct another
+// payment than the one made, so a figure refused refuses the row.
+constexpr RegolaCampo importo_pagato(Campo c, std::string_view nome) {
+    return {c,
+            nome,
+            Regola::Numero,
+            {},
+            Archivio::RifiutaRecord,
+            -kLimiteNumeroCampo,
+            kLimiteNumeroCampo,
+            2,
+            {},
+            true};
+}
+
 // A name or a description: at most `massimo` characters.
 constexpr RegolaCampo regola_testo(Campo c, std::string_view nome, std::size_t massimo,
                                    std::string_view etichetta) {
@@ -167,7 +184,9 @@ constexpr std::array kRegole = {
                 Archivio::Svuota,
                 0,
                 100,
-                5},
+                5,
+                {},
+                true},
     percentuale(Campo::QeSommaIvaPct, "qe_somme.iva_pct"),
     percentuale(Campo::RigaIncidenzaMdo, "righe_computo.incidenza_mdo"),
     percentuale(Campo::RigaIva, "righe_computo.iva"),
@@ -208,6 +227,43 @@ constexpr std::array kRegole = {
     quantita(Campo::SettimanaleG5, "liste_settimanali_righe.g5"),
     quantita(Campo::SettimanaleG6, "liste_settimanali_righe.g6"),
     quantita(Campo::SettimanaleG7, "liste_settimanali_righe.g7"),
+    // A statement without its number has no place in its account: the record goes.
+    RegolaCampo{Campo::SalNumero,
+                "sal.numero",
+                Regola::Intero,
+                {},
+                Archivio::RifiutaRecord,
+                static_cast<double>(kNumeroSal.minimo),
+                static_cast<double>(kNumeroSal.massimo)},
+    // Its decimals depend on the bill (a lump-sum row keeps a percentage of its quantity): judged
+    // with the statement's bill, over the whole archive.
+    quantita(Campo::SalRigaEseguita, "sal_righe.qta_eseguita", true),
+    RegolaCampo{Campo::PagamentoSalNumero,
+                "pagamenti_emessi.sal_numero",
+                Regola::Intero,
+                {},
+                Archivio::RifiutaRecord,
+                static_cast<double>(kNumeroSal.minimo),
+                static_cast<double>(kNumeroSal.massimo)},
+    RegolaCampo{Campo::PagamentoRitenutaPct,
+                "pagamenti_emessi.ritenuta_pct",
+                Regola::Numero,
+                {},
+                Archivio::RifiutaRecord,
+                0,
+                100},
+    importo_pagato(Campo::PagamentoLavori, "pagamenti_emessi.lavori"),
+    importo_pagato(Campo::PagamentoRibasso, "pagamenti_emessi.ribasso"),
+    importo_pagato(Campo::PagamentoMaturato, "pagamenti_emessi.maturato"),
+    importo_pagato(Campo::PagamentoRitenute, "pagamenti_emessi.ritenute"),
+    importo_pagato(Campo::PagamentoNetto, "pagamenti_emessi.netto"),
+    importo_pagato(Campo::PagamentoPrecedente, "pagamenti_emessi.precedente"),
+    importo_pagato(Campo::PagamentoAccontiPrecedenti, "pagamenti_emessi.acconti_precedenti"),
+    importo_pagato(Campo::PagamentoAnticipazione, "pagamenti_emessi.anticipazione"),
+    importo_pagato(Campo::PagamentoRecupero, "pagamenti_emessi.recupero"),
+    importo_pagato(Campo::PagamentoRecuperato, "pagamenti_emessi.recuperato"),
+    importo_pagato(Campo::PagamentoResiduo, "pagamenti_emessi.residuo"),
+    importo_pagato(Campo::PagamentoAcconto, "pagamenti_emessi.acconto"),
     regola_testo(Campo::AllegatoNome, "allegati.nome", kLunghezzaNome, "nome dell’allegato"),
     regola_testo(Campo::AnalisiNome, "analisi.nome", kLunghezzaNome, "nome dell’analisi"),
     regola_testo(Campo::AttoOggetto, "dl_atti.oggetto", kLunghezzaDescrizione, "oggetto dell’atto"),
@@ -374,9 +430,12 @@ std::optional<std::string> rifiuto_da_archivio(const RegolaCampo& r, const Json&
         if (!valore.is_number()) return std::nullopt;  // null, or the column's wrong type
         const double n = valore.get<double>();
         const std::string testo = valore.is_number_float() ? testo_numero(n) : valore.dump();
-        Status ok = controlla_intervallo(r, n, testo);
-        if (ok) return std::nullopt;
-        return senza_esito_del_campo(std::move(ok).error().cause);
+        if (Status ok = controlla_intervallo(r, n, testo); !ok)
+            return senza_esito_del_campo(std::move(ok).error().cause);
+        if (r.decimali_in_archivio && r.decimali != kDecimaliLiberi &&
+            !decimali_entro(n, r.decimali))
+            return rifiuto_decimali_da_archivio(n, r.decimali);
+        return std::nullopt;
     }
     // The texts an archive brings back are kept as they were stored.
     if (r.regola == Regola::Testo || !valore.is_string()) return std::nullopt;
@@ -449,6 +508,24 @@ Status controlla_decimali(double valore, std::uint32_t massimi) {
     const std::size_t cifre = punto == std::string_view::npos ? 0 : testo.size() - punto - 1;
     if (cifre <= massimi) return {};
     return fail(rifiuto("com.numeroDecimali", {cita(testo), std::to_string(massimi)}));
+}
+
+bool decimali_entro(double valore, std::uint32_t massimi) {
+    // 10^massimi is exact up to 10^22; beyond 17 digits a double has no decimal left to count.
+    if (!std::isfinite(valore) || massimi > 17) return true;
+    const double scalato = valore * std::pow(10.0, static_cast<double>(massimi));
+    if (!std::isfinite(scalato)) return true;
+    // A few units in the last place of the scaled figure are the residue of a floating sum or
+    // product, never a decimal typed.
+    return std::fabs(scalato - std::nearbyint(scalato)) <=
+           std::fabs(scalato) * 8 * std::numeric_limits<double>::epsilon();
+}
+
+std::string rifiuto_decimali_da_archivio(double valore, std::uint32_t massimi) {
+    if (Status ok = controlla_decimali(valore, massimi); !ok)
+        return senza_esito_del_campo(std::move(ok).error().cause);
+    return senza_esito_del_campo(
+        rifiuto("com.numeroDecimali", {cita(testo_numero(valore)), std::to_string(massimi)}).cause);
 }
 
 Status controlla_intero(const Json& value, Intervallo intervallo) {

@@ -53,6 +53,8 @@ inline constexpr Intervallo kConteggio{-1'000'000, 1'000'000};
 inline constexpr Intervallo kAnno{1900, 2100};
 // A size or a number of pieces that cannot be negative (a rebar's diameter in millimetres).
 inline constexpr Intervallo kMisuraPositiva{0, 1'000'000};
+// The number of a statement: from 1, within the limit of a stored number.
+inline constexpr Intervallo kNumeroSal{1, 1'000'000'000'000'000};
 
 enum class Campo {
     // Dates.
@@ -144,6 +146,25 @@ enum class Campo {
     SettimanaleG5,
     SettimanaleG6,
     SettimanaleG7,
+    // What the commands work out and only an archive brings back as it stands: a statement's
+    // number and executed quantity, and the figures of the ledger of payments (amounts in cents,
+    // as their certificate printed them).
+    SalNumero,
+    SalRigaEseguita,
+    PagamentoSalNumero,
+    PagamentoRitenutaPct,
+    PagamentoLavori,
+    PagamentoRibasso,
+    PagamentoMaturato,
+    PagamentoRitenute,
+    PagamentoNetto,
+    PagamentoPrecedente,
+    PagamentoAccontiPrecedenti,
+    PagamentoAnticipazione,
+    PagamentoRecupero,
+    PagamentoRecuperato,
+    PagamentoResiduo,
+    PagamentoAcconto,
     // Names and descriptions: at most so many characters.
     AllegatoNome,
     AnalisiNome,
@@ -209,6 +230,9 @@ struct RegolaCampo {
     std::uint32_t decimali = kDecimaliLiberi;
     // The field as its refusal names it (`Testo`): "nome del progetto".
     std::string_view etichetta = {};
+    // An archive holds the number to `decimali` too (`decimali_entro`): a figure only ever typed
+    // (the tender discount) or only ever kept rounded (an amount of the ledger of payments).
+    bool decimali_in_archivio = false;
 };
 
 // The whole table, one entry per `Campo`, in the order of the enumeration.
@@ -221,10 +245,21 @@ const RegolaCampo* regola_colonna(std::string_view tabella, std::string_view col
 // Why `valore`, read from an archive for a field with rule `r`, is not kept: none when it passes
 // (a string, or a number, the rule accepts; null, or a blank text in a field that may be empty,
 // and a value of the column's wrong type, which are the columns' own business); otherwise the
-// refusal's text, as the command would word it. Of a number only the range is looked at: a
-// figure the program worked out (a quantity summed, converted or imported) may carry more
-// decimals than a user types, and it is kept.
+// refusal's text, as the command would word it. Of a number only the range is looked at, and its
+// decimals where the rule says so (`decimali_in_archivio`): a figure the program worked out (a
+// quantity summed, converted or imported) may carry more decimals than a user types, and it is
+// kept.
 std::optional<std::string> rifiuto_da_archivio(const RegolaCampo& r, const Json& valore);
+
+// Whether `valore` has at most `massimi` decimals, its binary residue aside: a figure stored by
+// an older version as a floating sum (15.869999999999997 for 15.87, 0.30000000000000004 for
+// 0.3) counts as the decimal it stands for, while 1.000001 has six decimals. A value that is not
+// finite has none to count.
+bool decimali_entro(double valore, std::uint32_t massimi);
+
+// The refusal of a number with more than `massimi` decimals, as an archive's report words it
+// (the text of "com.numeroDecimali" without what the page's field does).
+std::string rifiuto_decimali_da_archivio(double valore, std::uint32_t massimi);
 
 // The value to store for the number field `campo` (`Regola::Numero`): `valore` when it lies
 // within the field's range and has at most its decimals; otherwise the refusal "«N» è fuori

@@ -179,6 +179,16 @@ TEST(Contratto, OneStatementOverLumpSumMeasuredAndDayWork) {
     // 20.093,24 + 29,72 of hire.
     EXPECT_EQ(s2["importo"], 20122.96);
     EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM liste_economia WHERE sal_id='" + id1 + "'"), 1);
+    // A lump-sum row of a statement made from the measured bill keeps its percentage's exact
+    // quantity through a project backup, judged by its own kind.
+    const std::string id2 = s2["id"];
+    b.ok("update_sal_riga", Json{{"id", riga_sal(b, id2, "F")}, {"percentuale", 12.3456}}.dump());
+    const auto backup = dir.path() / "p.tmelproj";
+    b.ok("export_project_backup", Json{{"projectId", "p"}, {"outPath", backup.string()}}.dump());
+    const Json ripreso =
+        b.ok_json("import_project_backup", Json{{"inPath", backup.string()}}.dump());
+    EXPECT_EQ(ripreso["avvisi"], Json::array()) << ripreso.dump();
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal_righe WHERE qta_eseguita=0.123456"), 2);
     const auto pdf2 = dir.path() / "sal2.pdf";
     b.ok("export_sal_pdf",
          Json{{"salId", s2["id"].get<std::string>()}, {"outPath", pdf2.string()}}.dump());
@@ -186,8 +196,8 @@ TEST(Contratto, OneStatementOverLumpSumMeasuredAndDayWork) {
     EXPECT_TRUE(t2.contains("Acconti già corrisposti (al netto delle ritenute) - 19.992,77")) << t2;
     // The final account: the works of both bills and the day-work, less both certificates.
     const Json conto = b.ok_json("list_sal", R"({"computoId":"k"})").back()["contoFinale"];
-    EXPECT_EQ(conto["ammontare"], 20122.96) << conto.dump();
-    EXPECT_NEAR(conto["acconti"].get<double>() + conto["saldo"].get<double>(), 20122.96, 0.001)
+    EXPECT_EQ(conto["ammontare"], 23456.27) << conto.dump();
+    EXPECT_NEAR(conto["acconti"].get<double>() + conto["saldo"].get<double>(), 23456.27, 0.001)
         << conto.dump();
 }
 
