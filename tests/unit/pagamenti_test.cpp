@@ -136,6 +136,33 @@ TEST(Pagamenti, ADeletedIssuedStatementStaysPaidAndNumbered) {
     EXPECT_EQ(b.ok_json("create_sal", R"({"computoId":"c"})")["numero"], 4);
 }
 
+// A safety copy taken before SAL 2's certificate, restored: SAL 2 is gone from the statements but
+// not from the ledger, so its number stays taken and its payment deducted. The same quantity
+// made again as SAL 3 asks 0,00, and the final account adds up to the net works.
+TEST(Pagamenti, ARestoreFromBeforeACertificateKeepsItsPayment) {
+    Backend b;
+    dbtest::TempDir dir;
+    seed(b);
+    emetti(b, dir, nuovo_sal(b, "c", "30"), "sal1.pdf");
+    const Json copia =
+        b.ok_json("copia_sicurezza_in", Json{{"cartella", (dir.path() / "copie").string()}}.dump());
+    emetti(b, dir, nuovo_sal(b, "c", "100"), "sal2.pdf");
+    b.ok("ripristina_copia_sicurezza", Json{{"percorso", copia["file"]}}.dump());
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM sal"), 1);
+    EXPECT_EQ(b.query_int("SELECT COUNT(*) FROM pagamenti_emessi"), 2);
+
+    const std::string s3 = nuovo_sal(b, "c", "100");
+    const Json elenco = b.ok_json("list_sal", R"({"computoId":"c"})");
+    ASSERT_EQ(elenco.size(), 2u);
+    EXPECT_EQ(elenco[1]["numero"], 3);
+    const std::string t3 = emetti(b, dir, s3, "sal3.pdf");
+    EXPECT_TRUE(t3.contains("ACCONTO DA CORRISPONDERE 0,00")) << t3;
+    const Json conto = b.ok_json("list_sal", R"({"computoId":"c"})")[1]["contoFinale"];
+    EXPECT_EQ(conto["acconti"], 7950);
+    EXPECT_EQ(conto["saldo"], 50);
+    quadra(conto);
+}
+
 // A file from before the ledger: its issued certificates get the rows they printed when it is
 // opened, and their reprints stay text for text.
 TEST(Pagamenti, AnOlderFileGetsItsLedgerFromItsCertificates) {
