@@ -229,6 +229,7 @@ double somma_importi_righe(const std::vector<RigaContabile>& righe) {
 
 ImportiContoFinale calc_importi_conto_finale(const DatiContoFinale& dati) {
     ImportiContoFinale i;
+    i.economia = dati.economia;
     i.ammontare = round_importo(dati.importi.eseguito.netto + dati.economia, 2);
     i.anticipazione = dati.anticipazione;
     i.pagamenti = dati.pagamenti;

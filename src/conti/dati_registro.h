@@ -109,6 +109,7 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view c
 // held until the end and recovers what of the advance the certificates did not; it is negative
 // when the deductions exceed the works, and then `cause` says why.
 struct ImportiContoFinale {
+    double economia = 0.0;  // the day-work in `ammontare`, net of the discount by its own rule
     double ammontare = 0.0;
     std::optional<double> anticipazione;  // paid; none without an advance
     double acconti = 0.0;                 // the issued certificates' payments

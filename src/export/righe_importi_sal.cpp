@@ -168,6 +168,9 @@ std::vector<std::string> testi_negativo_conto_finale(const ImportiContoFinale& i
 
 std::vector<RigaImportoSal> righe_importi_conto_finale(const ImportiContoFinale& i, Lingua lang) {
     std::vector<RigaImportoSal> righe;
+    // The day-work the contract's statements booked, already in the amount below.
+    if (i.economia != 0)
+        righe.push_back({std::string(translate(lang, "stampa.sal.economiaNetta")), i.economia});
     righe.push_back({std::string(translate(lang, "stampa.contoFinale.ammontare")), i.ammontare,
                      false, true, true});
     if (i.anticipazione)

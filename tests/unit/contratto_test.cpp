@@ -147,8 +147,9 @@ TEST(Contratto, OneStatementOverLumpSumMeasuredAndDayWork) {
             << comando << "\n"
             << carta;
     }
-    EXPECT_TRUE(pdf_di("export_conto_finale_pdf", "computoId", "k", "conto.pdf")
-                    .contains("Ammontare del conto finale 20.093,24"));
+    const std::string conto1 = pdf_di("export_conto_finale_pdf", "computoId", "k", "conto.pdf");
+    EXPECT_TRUE(conto1.contains("Lavori in economia (al netto del ribasso) 513,24")) << conto1;
+    EXPECT_TRUE(conto1.contains("Ammontare del conto finale 20.093,24")) << conto1;
     const auto registro = dir.path() / "registro.docx";
     b.ok("export_registro_docx", Json{{"salId", id1}, {"outPath", registro.string()}}.dump());
     const std::string rw = docx_testo(registro);
