@@ -633,9 +633,12 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 const auto it = per_ordine.find(f.ordine);
                 if (it == per_ordine.end()) continue;
                 const std::size_t i = it->second;
-                // Where the codes go on to another group, the row heads it: no doubt.
+                // Where the codes go on to another group, the row heads it: no doubt; nor where
+                // it announces the rows below it (":") or the next item repeats the text of one
+                // of its group above it (a second series, which the row labels).
                 if (!attaccata[i] || !righe_[sopra[i]].prezzata || sotto[i] == nessuna ||
-                    !righe_[sotto[i]].testo_proprio ||
+                    !righe_[sotto[i]].testo_proprio || ripete[sotto[i]] ||
+                    finisce_con(righe_[i], ':') ||
                     chiave_padre(righe_[sotto[i]].chiave) != chiave_padre(righe_[sopra[i]].chiave))
                     continue;
                 dubbia(k);

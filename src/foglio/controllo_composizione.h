@@ -64,7 +64,9 @@
 // the list is cut into pieces (foglio/testi_a_pezzi.h), unless it may head the items below
 // (`puo_intestare`); (11) "composizioneDubbia", apart from the other signs: the items that open
 // with such a row while the next coded row carries a text of its own and stands in the same
-// group as the item above (`chiave_padre`), and the items above them
+// group as the item above (`chiave_padre`), unless the row announces the rows below it (":") or
+// that item repeats the text of one of its group above it (a second series), and the items above
+// them
 // that the other reading gives that row to, when the other signs name fewer items than these;
 // (12)
 // rows and items are taken one at a time, in the rows' order, and only a few bytes of each

@@ -49,7 +49,7 @@ std::vector<std::string> salvate(Backend& b, const std::string& path, const Json
 // The keys of the signs the composition check gives.
 const std::set<std::string> kChiaviComposizione = {
     "testoAltroGruppo",    "intestazioneInCoda", "capitoloSopraTitolo", "capitoloArticolo",
-    "continuazioneTitolo", "titoloInTesta",      "rigaScartata"};
+    "continuazioneTitolo", "titoloInTesta",      "rigaScartata",        "composizioneDubbia"};
 
 Json segnali_composizione(const Json& analisi) {
     Json out = Json::array();
@@ -590,6 +590,179 @@ void scrivi_titoli_ods(const std::string& path) {
                                     {"content.xml", content}});
 }
 
+// Items exported one text a row block, each text cut into rows at its sentences (real texts of a
+// regional list): every coded row carries a text of its own and the rows below it are its pieces,
+// whatever they start with; a chapter's title in capitals and one in mixed case stand between.
+struct VoceAPezzi {
+    std::string codice;
+    std::vector<std::string> pezzi;
+    std::string um, prezzo, capitolo;
+};
+const std::vector<VoceAPezzi> kVociAPezzi = {
+    {"1.01.2.a",
+     {"Installazione di attrezzatura per sondaggio, a rotazione in corrispondenza di ciascun "
+      "punto di perforazione, su aree accessibili alle attrezzature di perforazione, compreso "
+      "l\u2019onere per lo spostamento da un foro al successivo.",
+      "\u00c8 compreso quanto occorre per dare l\u2019installazione completa.",
+      "Per ogni installazione compresa la prima e l\u2019ultima: per distanza fino a 300 m"},
+     "cad",
+     "263,12",
+     "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+    {"1.01.2.b",
+     {"Installazione di attrezzatura per sondaggio, a rotazione in corrispondenza di ciascun "
+      "punto di perforazione, su aree accessibili alle attrezzature di perforazione, compreso "
+      "l\u2019onere per lo spostamento da un foro al successivo.",
+      "\u00c8 compreso quanto occorre per dare l\u2019installazione completa.",
+      "Per ogni installazione compresa la prima e l\u2019ultima: per distanza superiore a 300 m"},
+     "cad",
+     "360,53",
+     "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+    {"1.01.3.a.1",
+     {"Perforazione ad andamento verticale eseguita a rotazione a carotaggio continuo, anche di "
+      "tipo Wireline, con carotieri di diametro minimo 85 mm, escluso l\u2019uso del diamante.",
+      "\u00c8 compreso il tubo di rivestimento in terreni coesivi, l\u2019uso di tutti gli "
+      "attrezzi e gli accorgimenti necessari ad ottenere la percentuale di carotaggio richiesta.",
+      "\u00c8 inoltre compreso quanto altro occorre per dare la perforazione completa.",
+      "Per ogni metro e per profondit\u00e0 misurate a partire dal piano di campagna: in terreni a "
+      "granulometria fine (argille, limi sabbiosi): da 0,00 m a 20,00 m"},
+     "m",
+     "80,37",
+     "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+    {"1.03.2",
+     {"Installazione delle attrezzature per prova penetrometrica statica, effettuata anche con "
+      "penetrometro elettrico, su ciascuna verticale di prova da contabilizzare una volta sola "
+      "per verticale anche nel caso di ripresa di prova dopo preforo, spostamenti compresi.",
+      "\u00c8 compreso quanto altro occorre per dare l\u2019installazione completa"},
+     "cad",
+     "134,09",
+     "Prove penetrometriche"},
+    {"1.03.3",
+     {"Prova penetrometrica statica fino alla profondit\u00e0 richiesta o fino al rifiuto.",
+      "\u00c8 compreso quanto occorre per dare la prova completa"},
+     "m",
+     "29,22",
+     "Prove penetrometriche"},
+    {"1.03.4.a",
+     {"Standard Penetration Test eseguito nel corso di sondaggi a rotazione, con campionatore "
+      "tipo Raymond con meccanismo a sganciamento automatico.",
+      "\u00c8 compreso quanto occorre per dare la prova completa.",
+      "Per ogni prova e per profondit\u00e0 misurate a partire dal piano di campagna: da 0,00 m a "
+      "20,00 m"},
+     "cad",
+     "92,98",
+     "Prove penetrometriche"},
+    {"1.03.4.b",
+     {"Standard Penetration Test eseguito nel corso di sondaggi a rotazione, con campionatore "
+      "tipo Raymond con meccanismo a sganciamento automatico.",
+      "\u00c8 compreso quanto occorre per dare la prova completa.",
+      "Per ogni prova e per profondit\u00e0 misurate a partire dal piano di campagna: da 20,01 m a "
+      "40,00 m"},
+     "cad",
+     "92,98",
+     "Prove penetrometriche"},
+    {"1.04.1",
+     {"Analisi granulometrica mediante vagliatura per via secca, oppure per via umida con "
+      "lavaggio degli inerti, per quantit\u00e0 inferiori a 5 kg, con massimo di n. 8 setacci.",
+      "\u00c8 compreso quanto occorre per dare l\u2019analisi completa."},
+     "cad",
+     "59,77",
+     "ANALISI GRANULOMETRICHE"},
+    {"1.04.3",
+     {"Analisi granulometrica mediante aerometria.",
+      "Sono compresi: la determinazione del peso specifico assoluto con la media di almeno due "
+      "determinazioni, la determinazione della percentuale passante al setaccio ASTM 200 mesh "
+      "(apertura maglie = 0,075 mm).",
+      "\u00c8 inoltre compreso quanto altro occorre per dare l\u2019analisi completa."},
+     "cad",
+     "79,70",
+     "ANALISI GRANULOMETRICHE"},
+};
+
+// The list as delimited text: a chapter's title on its row when it changes, the code, unit and
+// price on an item's first row, its other pieces on rows without a code.
+std::string voci_a_pezzi_csv() {
+    std::string out = "Codice;Descrizione;U.M.;Prezzo\n", capitolo;
+    for (const VoceAPezzi& v : kVociAPezzi) {
+        if (v.capitolo != capitolo) out += ";" + (capitolo = v.capitolo) + ";;\n";
+        out += v.codice + ";" + v.pezzi.front() + ";" + v.um + ";" + v.prezzo + "\n";
+        for (std::size_t i = 1; i < v.pezzi.size(); ++i) out += ";" + v.pezzi[i] + ";;\n";
+    }
+    return out;
+}
+
+std::vector<std::string> voci_a_pezzi_attese() {
+    std::vector<std::string> out;
+    for (const VoceAPezzi& v : kVociAPezzi) {
+        std::string testo;
+        for (const std::string& p : v.pezzi) testo += (testo.empty() ? "" : " ") + p;
+        std::string prezzo = v.prezzo;
+        prezzo[prezzo.find(',')] = '.';
+        out.push_back(v.codice + " | " + testo + " | " + v.um + " | " + prezzo + " | " +
+                      v.capitolo);
+    }
+    return out;
+}
+
+// The same rows as a workbook, an item's code, unit and price merged down over its pieces.
+Righe voci_a_pezzi_unite() {
+    Righe r = da_csv(voci_a_pezzi_csv());
+    for (std::size_t i = 1; i < r.size(); ++i) {
+        if (r[i][0].testo.empty()) continue;
+        std::size_t giu = 0;
+        while (i + giu + 1 < r.size() && r[i + giu + 1][0].testo.empty() &&
+               std::ranges::none_of(kVociAPezzi, [&](const VoceAPezzi& v) {
+                   return v.capitolo == r[i + giu + 1][1].testo;
+               }))
+            ++giu;
+        if (giu == 0) continue;
+        for (const std::size_t c : {0, 2, 3}) r[i][c].giu = giu;
+    }
+    return r;
+}
+
+// Notes under the variants of a hierarchical list, on rows without a code: each belongs to the
+// variant above it, never to the next one or to the next article.
+const std::string kNoteSottoVoci =
+    "Codice;Descrizione;U.M.;Prezzo\n"
+    "1;INDAGINI GEOGNOSTICHE;;\n"
+    "1.01;SONDAGGI GEOGNOSTICI A ROTAZIONE;;\n"
+    "1.01.2;Installazione di attrezzatura per sondaggio, a rotazione in corrispondenza di "
+    "ciascun punto di perforazione. Per ogni installazione compresa la prima e l\u2019ultima:;;\n"
+    "1.01.2.a;per distanza fino a 300 m;cad;263,12\n"
+    ";N.B.: per distanze superiori a 300 m si applica il prezzo seguente;;\n"
+    "1.01.2.b;per distanza superiore a 300 m;cad;360,53\n"
+    ";Nel prezzo sono compresi gli spostamenti all'interno del cantiere;;\n"
+    "1.01.3;Perforazione ad andamento verticale eseguita a rotazione a carotaggio continuo, per "
+    "ogni metro:;;\n"
+    "1.01.3.a;da 0,00 m a 20,00 m;m;80,37\n"
+    ";Escluso l\u2019uso del diamante;;\n"
+    "1.01.3.b;da 20,01 m a 40,00 m;m;98,04\n"
+    ";Compreso il tubo di rivestimento in terreni coesivi;;\n"
+    "1.01.3.c;oltre i 40,00 m;m;118,94\n";
+
+const std::string kInstallazione =
+    "Installazione di attrezzatura per sondaggio, a rotazione in corrispondenza di ciascun punto "
+    "di perforazione. Per ogni installazione compresa la prima e l\u2019ultima: ";
+const std::string kPerforazione =
+    "Perforazione ad andamento verticale eseguita a rotazione a carotaggio continuo, per ogni "
+    "metro: ";
+const std::vector<std::string> kNoteSottoVociAttese = {
+    "1.01.2.a | " + kInstallazione +
+        "per distanza fino a 300 m N.B.: per distanze superiori a 300 m si applica il prezzo "
+        "seguente | cad | 263.12 | SONDAGGI GEOGNOSTICI A ROTAZIONE",
+    "1.01.2.b | " + kInstallazione +
+        "per distanza superiore a 300 m Nel prezzo sono compresi gli spostamenti all'interno del "
+        "cantiere | cad | 360.53 | SONDAGGI GEOGNOSTICI A ROTAZIONE",
+    "1.01.3.a | " + kPerforazione +
+        "da 0,00 m a 20,00 m Escluso l\u2019uso del diamante | m | 80.37 | SONDAGGI GEOGNOSTICI A "
+        "ROTAZIONE",
+    "1.01.3.b | " + kPerforazione +
+        "da 20,01 m a 40,00 m Compreso il tubo di rivestimento in terreni coesivi | m | 98.04 | "
+        "SONDAGGI GEOGNOSTICI A ROTAZIONE",
+    "1.01.3.c | " + kPerforazione +
+        "oltre i 40,00 m | m | 118.94 | SONDAGGI GEOGNOSTICI A ROTAZIONE",
+};
+
 }  // namespace
 
 // Each structure, as delimited text and as a workbook (with a light fill over the whole sheet for
@@ -639,6 +812,12 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
     forme.push_back({"texts continued on rows under titles in mixed case",
                      csv("continuazioni_miste", sostituito(kContinuazioni, titoli_misti)),
                      continuazioni_miste});
+    forme.push_back({"texts cut into rows at their sentences", csv("a_pezzi", voci_a_pezzi_csv()),
+                     voci_a_pezzi_attese()});
+    forme.push_back({"texts cut into rows at their sentences, cells merged down",
+                     xlsx("a_pezzi_unite", voci_a_pezzi_unite(), false), voci_a_pezzi_attese()});
+    forme.push_back(
+        {"notes under variants", csv("note_sotto_voci", kNoteSottoVoci), kNoteSottoVociAttese});
     forme.push_back({"properties under variants, labels over series", csv("proprieta", kProprieta),
                      kProprietaAttese});
     forme.push_back({"properties under variants, labels over series, filled sheet",
