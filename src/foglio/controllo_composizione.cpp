@@ -583,18 +583,26 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                                       it->second->codice.empty() ? r.esempio : it->second->codice);
                 continue;
             }
+            // The row right above it: the item, or rows the item took that go on from it.
             const Riga& q = righe_[i - 1];
+            const bool dopo_prese =
+                q.chiave.empty() && attaccata[i] && righe_[sopra[i]].prezzata &&
+                std::all_of(righe_.begin() + static_cast<std::ptrdiff_t>(sopra[i]) + 1,
+                            righe_.begin() + static_cast<std::ptrdiff_t>(i),
+                            [&](const Riga& x) { return prese_.contains(x.ordine); });
             // A row with a price is an item of its own, or a total that is none.
             if (!r.chiave.empty() || r.prezzata || prese_.contains(r.ordine) ||
-                voce_di_riga.contains(r.ordine) || q.chiave.empty() || !q.prezzata)
+                voce_di_riga.contains(r.ordine) ||
+                ((q.chiave.empty() || !q.prezzata) && !dopo_prese))
                 continue;
             if (r.titolo && !finisce_a_meta_frase(q.sopra_fine)) continue;
-            if (!contate.insert(i - 1).second) continue;
-            const auto it = voce_di_riga.find(q.ordine);
+            const Riga& p = q.chiave.empty() ? righe_[sopra[i]] : q;
+            if (!contate.insert(q.chiave.empty() ? sopra[i] : i - 1).second) continue;
+            const auto it = voce_di_riga.find(p.ordine);
             scartate.aggiungi(
                 it != voce_di_riga.end() ? static_cast<std::size_t>(it->second - voci_.data())
                                          : voci_.size(),
-                q.ordine,
+                p.ordine,
                 it != voce_di_riga.end() && !it->second->codice.empty() ? it->second->codice
                                                                         : r.esempio);
         }

@@ -50,11 +50,12 @@
 // holds a description of its own (`voce_di_testo_proprio`), and, whatever the codes, the items
 // that open with the whole text of a row that is also some item's chapter; (7) "rigaScartata"
 // the items with a price right above a row without a code that no item took in any part (valid
-// or not), where the item stops mid-sentence or the row reads as no title (`titolo_di_gruppo`):
-// the row's text dropped, the item lacks its end; and, once for each item, the items over a
-// spreadsheet's error value ("#NOME?", `valore_errore_foglio`) that no item took, among the rows
-// without a code below them; (8) "intestazioneNelTesto" the items that took a row whose text
-// holds a printed line of the table's header, where the reader gives the header
+// or not), or above rows they took right above it, where the item stops mid-sentence or the row
+// reads as no title (`titolo_di_gruppo`): the row's text dropped, the item lacks its end; and, once
+// for each item, the items over a spreadsheet's error value ("#NOME?", `valore_errore_foglio`) that
+// no item took, among the rows without a code below them; (8) "intestazioneNelTesto" the items that
+// took a row whose text holds a printed line of the table's header, where the reader gives the
+// header
 // (`intestazione`): a line of each of two of its cells or more, the cells left to right, at the
 // text's start or end, or of three cells or more anywhere in it (the header repeated atop a page,
 // kept in the text that goes on there); (9) each counts an item once, its examples the first

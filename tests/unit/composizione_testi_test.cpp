@@ -873,6 +873,29 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
     }
 }
 
+// The same list cut into pieces read without the judgement over the whole list (as a mapping
+// saved before it, or a hand that turns it off): the check, on its own, counts the items stored
+// wrong, each once, the items whose text took a piece and those that lost it.
+TEST(ComposizioneTesti, CheckCountsTheItemsOfAListCutIntoPiecesReadPieceByPiece) {
+    Backend b;
+    const std::string path = b.dir.path().string() + "/a_pezzi.csv";
+    std::ofstream(path, std::ios::binary) << voci_a_pezzi_csv();
+    Json proposta = b.ok_json("import_guess_mapping", Json{{"path", path}}.dump());
+    ASSERT_EQ(proposta["testiAPezzi"], true) << proposta.dump();
+    proposta["testiAPezzi"] = false;
+    const Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", proposta}}.dump());
+    const std::vector<std::string> lette = salvate(b, path, proposta);
+    const std::vector<std::string> attese = voci_a_pezzi_attese();
+    ASSERT_EQ(lette.size(), attese.size());
+    std::size_t sbagliate = 0;
+    for (std::size_t i = 0; i < lette.size(); ++i) sbagliate += lette[i] != attese[i];
+    std::size_t contate = 0;
+    for (const Json& s : segnali_composizione(a)) contate += s["conteggio"].get<std::size_t>();
+    EXPECT_GT(sbagliate, 0u);
+    EXPECT_GE(contate, sbagliate) << a["segnali"].dump();
+    EXPECT_LE(contate, 2 * sbagliate) << a["segnali"].dump();
+}
+
 // A cell holding a spreadsheet's error value ("#NOME?") carries no text: it is left out of the
 // item's text, the list's entries below it still go on with the item, and it is named.
 TEST(ComposizioneTesti, ErrorValuesStayOutOfTextsAndAreNamed) {
@@ -959,6 +982,25 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
         Json segnali;  // [{"chiave","conteggio","esempi"}]
         // The table's header as a printed list's reader gives it: each cell's lines.
         std::vector<std::vector<std::string>> intestazione{};
+    };
+    // Items of a group under their heading, a row without a code between two of them.
+    const std::vector<Riga> sotto_voce = {
+        {0, "1.01", false, "SCAVI"},
+        {1, "1.01.1", true, "Scavo di sbancamento eseguito con mezzi meccanici"},
+        {2, "", false, "Con finitura liscia"},
+        {3, "1.01.2", true, "Rinterro con materiale di risulta"},
+    };
+    // Items whose texts go on over rows of their own, each next item with a text of its own.
+    const std::vector<Riga> a_pezzi = {
+        {0, "A.1", true, "Scavo di sbancamento eseguito con mezzi meccanici."},
+        {1, "", false, "Misurato in sezione effettiva."},
+        {2, "A.2", true, "Scavo a sezione obbligata eseguito con mezzi meccanici."},
+        {3, "", false, "Misurato in sezione effettiva."},
+        {4, "", false, "Eseguito anche in presenza di acqua di falda."},
+        {5, "A.3", true, "Rinterro con materiale di risulta proveniente dagli scavi."},
+        {6, "", false, "Secondo le indicazioni della direzione dei lavori."},
+        {7, "A.4", true, "Demolizione di muratura in mattoni pieni."},
+        {8, "", false, "Misurata vuoto per pieno."},
     };
     // An article's text row over its variants, then single items.
     const std::vector<Riga> singole = {
@@ -1355,6 +1397,34 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
           {3, "01.A09.004", "", {}}},
          Json::array(),
          intestazione_al_centro},
+        // A row right under an item, taken as the label of the next item of its group, which
+        // carries a text of its own: no rule names it, the list leaves both items in doubt.
+        {"a row under an item opening the next one, which has a text of its own",
+         sotto_voce,
+         {{1, "1.01.1", "", {}}, {3, "1.01.2", "", {{2, R::testa}}}},
+         {{{"chiave", "composizioneDubbia"}, {"conteggio", 2}, {"esempi", {"1.01.1", "1.01.2"}}}}},
+        {"the same row ending the item above",
+         sotto_voce,
+         {{1, "1.01.1", "", {{2, R::coda}}}, {3, "1.01.2", "", {}}},
+         Json::array()},
+        // Cut into pieces (every run of rows under an item followed by a text of its own): a
+        // piece opening the next item is named with the item that lacks it.
+        {"a piece of a list cut into pieces opening the next item",
+         a_pezzi,
+         {{0, "A.1", "", {{1, R::coda}}},
+          {2, "A.2", "", {{3, R::coda}}},
+          {5, "A.3", "", {{4, R::testa}, {6, R::coda}}},
+          {7, "A.4", "", {{8, R::coda}}}},
+         {{{"chiave", "continuazioneTitolo"},
+           {"conteggio", 2},
+           {"esempi", {"Eseguito anche in presenza di acqua di falda."}}}}},
+        {"the same pieces each ending its item",
+         a_pezzi,
+         {{0, "A.1", "", {{1, R::coda}}},
+          {2, "A.2", "", {{3, R::coda}, {4, R::coda}}},
+          {5, "A.3", "", {{6, R::coda}}},
+          {7, "A.4", "", {{8, R::coda}}}},
+         Json::array()},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
