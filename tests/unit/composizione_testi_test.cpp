@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cartelle_test_support.h"
@@ -18,6 +19,7 @@
 #include "foglio/biff_comune.h"
 #include "foglio/controllo_composizione.h"
 #include "foglio/struttura_prezzario.h"
+#include "foglio/testi_a_pezzi.h"
 
 namespace {
 
@@ -894,6 +896,64 @@ TEST(ComposizioneTesti, CheckCountsTheItemsOfAListCutIntoPiecesReadPieceByPiece)
     EXPECT_GT(sbagliate, 0u);
     EXPECT_GE(contate, sbagliate) << a["segnali"].dump();
     EXPECT_LE(contate, 2 * sbagliate) << a["segnali"].dump();
+}
+
+// What a row says of itself: a note opening on the item above, a row that may head the items
+// below among pieces; and the whole list's judgement, over runs of rows under items.
+TEST(ComposizioneTesti, RowsThatGoOnAreToldByThemselvesAndByTheWholeList) {
+    for (const auto& [testo, nota] : std::vector<std::pair<std::string, bool>>{
+             {"N.B.: per lavori eseguiti in quota si applica il compenso", true},
+             {"Nel prezzo sono compresi i ponteggi", true},
+             {"Sono compresi: il carico, lo scarico", true},
+             {"Compreso il trasporto a discarica", true},
+             {"Compresa la fornitura del materiale", true},
+             {"Escluso il ripristino", true},
+             {"\u00c8 compreso quanto occorre", true},
+             {"Note:", false},  // the opening alone heads the notes below it
+             {"Comprensivo di trasporto", false},
+             {"Esclusivamente per interni", false},
+             {"Scavo a sezione obbligata", false}})
+        EXPECT_EQ(apre_nota(testo), nota) << testo;
+    for (const auto& [testo, sopra, intesta] :
+         std::vector<std::tuple<std::string, std::string, bool>>{
+             {"Pavimenti e rivestimenti", "lavoro finito a regola d'arte.", true},
+             {"1.02 - Murature", "lavoro finito.", true},
+             {"Pavimenti e rivestimenti", "compresi i giunti a bicchiere e", false},
+             {"Per ogni prova e per profondit\u00e0: da 0,00 m a 20,00 m", "completa.", false},
+             {"600 mm e guide al pavimento", "larghezza", false}})
+        EXPECT_EQ(puo_intestare(testo, sopra), intesta) << testo;
+    // Rows: with a code, priced, text, a title.
+    using Riga = std::tuple<bool, bool, std::string, bool>;
+    const std::vector<Riga> pezzi = {{true, true, "Scavo di sbancamento.", false},
+                                     {false, false, "Misurato in sezione.", false},
+                                     {true, true, "Scavo a sezione obbligata.", false},
+                                     {false, false, "misurato in sezione", false},
+                                     {true, true, "Rinterro con materiale di risulta.", false},
+                                     {false, false, "Secondo la direzione lavori.", false},
+                                     {true, true, "Demolizione di muratura piena.", false}};
+    const auto giudica = [](const std::vector<Riga>& righe) {
+        TestiAPezzi t;
+        for (const auto& [codice, prezzata, testo, titolo] : righe)
+            t.riga(codice, prezzata, testo, titolo);
+        return t.a_pezzi();
+    };
+    EXPECT_TRUE(giudica(pezzi));
+    // Runs that head a fragment ("diametro 60 mm"), more than one in ten: no pieces.
+    std::vector<Riga> con_testa = pezzi;
+    con_testa.insert(con_testa.end(), {{false, false, "Tubi in acciaio zincato:", false},
+                                       {true, true, "diametro 60 mm", false}});
+    EXPECT_FALSE(giudica(con_testa));
+    // Runs set apart by a blank row or a title weigh nothing.
+    std::vector<Riga> staccate;
+    for (const Riga& r : pezzi) {
+        if (!std::get<0>(r)) staccate.push_back({false, false, "", false});
+        staccate.push_back(r);
+    }
+    EXPECT_FALSE(giudica(staccate));
+    std::vector<Riga> titoli = pezzi;
+    for (Riga& r : titoli)
+        if (!std::get<0>(r)) r = {false, false, "OPERE EDILI", true};
+    EXPECT_FALSE(giudica(titoli));
 }
 
 // A cell holding a spreadsheet's error value ("#NOME?") carries no text: it is left out of the
