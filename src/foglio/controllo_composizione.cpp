@@ -148,8 +148,11 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     x.a_parte = r.a_parte && !r.codice;
     if (!r.codice) {
         x.nota = apre_nota(testo);
-        x.puo_intestare =
-            puo_intestare(testo, righe_.empty() ? std::string_view() : righe_.back().sopra_fine);
+        const std::string_view sopra =
+            righe_.empty() ? std::string_view() : std::string_view(righe_.back().sopra_fine);
+        x.puo_intestare = puo_intestare(testo, sopra, false);
+        x.solo_codice = puo_intestare(testo, sopra, true);
+        if (apre_con_codice(testo)) x.nomina = chiave_codice(testo.substr(0, testo.find(' ')));
     }
     x.intestazione = riga_di_intestazione(testo);
     righe_.push_back(std::move(x));
@@ -254,13 +257,27 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     for (std::size_t i = 1; i < righe_.size(); ++i)
         attaccata[i] = righe_[i].chiave.empty() && !righe_[i].maiuscole && sopra[i] != nessuna &&
                        !righe_[i - 1].vuota_sotto && (i - 1 == sopra[i] || attaccata[i - 1]);
-    // Judged over the whole list: the rows right under the items are pieces of their texts.
+    // Judged over the whole list: the rows right under the items are pieces of their texts; and
+    // a list that writes its titles in capitals writes none in mixed case.
     const bool a_pezzi = pezzi_.a_pezzi();
+    const bool titoli_in_maiuscole =
+        std::ranges::any_of(righe_, [](const Riga& r) { return r.maiuscole; });
     const auto continuazione_di = [&](std::size_t i) {
         if (i == 0 || sopra[i] == nessuna || !righe_[sopra[i]].prezzata) return false;
         // A note on the item right above it, or a piece of its text where the list is cut into
         // pieces (unless the row may head the items below: the codes are held against it then).
-        if (attaccata[i] && (righe_[i].nota || (a_pezzi && !righe_[i].puo_intestare))) return true;
+        if (attaccata[i] && righe_[i].nota) return true;
+        if (attaccata[i] && a_pezzi) {
+            const Riga& r = righe_[i];
+            if (!(titoli_in_maiuscole ? r.solo_codice : r.puo_intestare)) return true;
+            // A row that may head the items below does when the next coded row nests under the
+            // code it names, or, a title, stands in another group than the item above it.
+            const std::string& prossima =
+                sotto[i] == nessuna ? std::string() : righe_[sotto[i]].chiave;
+            if (!r.nomina.empty()) return !sotto_chiave(prossima, r.nomina);
+            return sotto[i] == nessuna ||
+                   chiave_padre(prossima) == chiave_padre(righe_[sopra[i]].chiave);
+        }
         const std::string padre = chiave_padre(righe_[sopra[i]].chiave);
         const bool muti = padre.empty() || !chiavi.contains(padre);
         // Where the codes nest, rows under an item label no item: between two items of a group
@@ -441,6 +458,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 }
                 case RuoloFonte::coda: {
                     if (v.chiave.empty() || sotto[i] == nessuna) break;
+                    // A piece of a list cut into pieces ends its item, whatever it announces.
+                    if (a_pezzi && continuazione(i)) break;
                     // Where the codes say nothing of the item's group, a row announcing the rows
                     // below it (":") right above the next item is that item's heading, whatever
                     // the text above it ends with.

@@ -63,15 +63,15 @@
 // without a code); (10) a row without a code right under an item with a price (no blank row nor
 // title in capitals between) goes on with it when it opens a note on it (`apre_nota`) or when
 // the list is cut into pieces (foglio/testi_a_pezzi.h), unless it may head the items below
-// (`puo_intestare`); (11) "composizioneDubbia", apart from the other signs: the items that open
-// with such a row while the next coded row carries a text of its own and stands in the same
-// group as the item above (`chiave_padre`), unless the row announces the rows below it (":") or
-// that item repeats the text of one of its group above it (a second series), and the items above
-// them
-// that the other reading gives that row to, when the other signs name fewer items than these;
-// (12)
-// rows and items are taken one at a time, in the rows' order, and only a few bytes of each
-// text are kept (a hash of a row's whole text, and the places of the rows the items took).
+// (`puo_intestare`) and does, as the reading tells it: the next coded row nests under the code it
+// names, or, a title, stands in another group than the item above; (11) "composizioneDubbia", apart
+// from the other signs: the items that open with such a row while the next coded row carries a text
+// of its own and stands in the same group as the item above (`chiave_padre`), unless the row
+// announces the rows below it (":") or that item repeats the text of one of its group above it (a
+// second series), and the items above them that the other reading gives that row to, when the other
+// signs name fewer items than these; (12) rows and items are taken one at a time, in the rows'
+// order, and only a few bytes of each text are kept (a hash of a row's whole text, and the places
+// of the rows the items took).
 #pragma once
 
 #include <cstddef>
@@ -137,8 +137,11 @@ class ControlloComposizione {
         std::size_t forma = 0;       // with a code, the hash of its text (`testo_confronto`)
         bool vuota_sotto = false;    // a blank row (neither a code nor a text) follows it
         bool nota = false;           // without a code, it opens a note (`apre_nota`)
-        // Without a code, it may head the items below even among pieces (`puo_intestare`).
+        // Without a code, it may head the items below even among pieces (`puo_intestare`), in a
+        // list that writes no title in capitals, and in one that does.
         bool puo_intestare = false;
+        bool solo_codice = false;
+        std::string nomina;  // the key of the code it opens with, if any
     };
     struct Voce {
         std::size_t ordine = 0;

@@ -78,7 +78,7 @@ RigheInVoci::Pezzo RigheInVoci::pezzo_di_testo(const RigaLetta& r, std::string_v
     if (nota) return Pezzo::si;
     // A row that names a code, or reads as a title in mixed case after a text that closes: the
     // next coded row tells.
-    if (puo_intestare(testo, testo_sopra_)) return Pezzo::forse;
+    if (puo_intestare(testo, testo_sopra_, m_.capitolo_da_titoli)) return Pezzo::forse;
     return Pezzo::si;
 }
 

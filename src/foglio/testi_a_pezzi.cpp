@@ -71,6 +71,8 @@ bool apre_con_codice(std::string_view t) {
     t = trim_white_space(t);
     const std::size_t blank = t.find(' ');
     if (blank == std::string_view::npos || blank == 0 || blank > 20) return false;
+    // A code starts with a figure or a letter ("-10 °C" is a figure of the text).
+    if (!std::isalnum(static_cast<unsigned char>(t.front()))) return false;
     bool cifra = false, altro = false;
     for (const char c : t.substr(0, blank)) {
         if (c >= '0' && c <= '9')
@@ -84,11 +86,16 @@ bool apre_con_codice(std::string_view t) {
     return cifra && altro;
 }
 
-bool puo_intestare(std::string_view testo, std::string_view sopra) {
+bool puo_intestare(std::string_view testo, std::string_view sopra, bool titoli_a_parte) {
     testo = trim_white_space(testo);
     if (apre_con_codice(testo)) return true;
+    // A list that sets its titles apart (capitals, style) writes no title in mixed case.
+    if (titoli_a_parte) return false;
     // Among pieces a title is short and announces nothing: "Pavimenti e rivestimenti", not "Per
     // ogni prova e per profondità misurate a partire dal piano di campagna: da 40,01 m a 60,00 m".
+    // A text announcing the rows below it (":") goes on in them.
+    const std::string_view s = trim_white_space(sopra);
+    if (!s.empty() && s.back() == ':') return false;
     return titolo_di_gruppo(testo) && !finisce_a_meta_frase(sopra) &&
            testo.find(':') == std::string_view::npos && caratteri_testo(testo) <= kTitoloTraPezzi;
 }

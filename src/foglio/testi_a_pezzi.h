@@ -24,8 +24,9 @@ bool apre_nota(std::string_view testo);
 // Whether a row right under a coded row, in a list cut into pieces, may still head the items
 // below rather than go on with the text above (`sopra`, its end is enough): it opens with a code
 // ("1.02 - Murature"), or it is a short title in mixed case announcing nothing after a text that
-// closes ("Pavimenti e rivestimenti"). The next coded row tells which.
-bool puo_intestare(std::string_view testo, std::string_view sopra);
+// closes and announces nothing (":") ("Pavimenti e rivestimenti"), where the list does not set
+// its titles apart by capitals or style (`titoli_a_parte`). The next coded row tells which.
+bool puo_intestare(std::string_view testo, std::string_view sopra, bool titoli_a_parte);
 
 // Whether a text opens with a code: a first word of figures with letters or separators.
 bool apre_con_codice(std::string_view testo);

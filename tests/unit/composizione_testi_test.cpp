@@ -594,7 +594,8 @@ void scrivi_titoli_ods(const std::string& path) {
 
 // Items exported one text a row block, each text cut into rows at its sentences (real texts of a
 // regional list): every coded row carries a text of its own and the rows below it are its pieces,
-// whatever they start with; a chapter's title in capitals and one in mixed case stand between.
+// whatever they start with; chapters' titles in capitals stand between, and a short text in mixed
+// case after a full stop is a piece like any other.
 struct VoceAPezzi {
     std::string codice;
     std::vector<std::string> pezzi;
@@ -637,13 +638,13 @@ const std::vector<VoceAPezzi> kVociAPezzi = {
       "\u00c8 compreso quanto altro occorre per dare l\u2019installazione completa"},
      "cad",
      "134,09",
-     "Prove penetrometriche"},
+     "PROVE PENETROMETRICHE"},
     {"1.03.3",
      {"Prova penetrometrica statica fino alla profondit\u00e0 richiesta o fino al rifiuto.",
       "\u00c8 compreso quanto occorre per dare la prova completa"},
      "m",
      "29,22",
-     "Prove penetrometriche"},
+     "PROVE PENETROMETRICHE"},
     {"1.03.4.a",
      {"Standard Penetration Test eseguito nel corso di sondaggi a rotazione, con campionatore "
       "tipo Raymond con meccanismo a sganciamento automatico.",
@@ -652,7 +653,7 @@ const std::vector<VoceAPezzi> kVociAPezzi = {
       "20,00 m"},
      "cad",
      "92,98",
-     "Prove penetrometriche"},
+     "PROVE PENETROMETRICHE"},
     {"1.03.4.b",
      {"Standard Penetration Test eseguito nel corso di sondaggi a rotazione, con campionatore "
       "tipo Raymond con meccanismo a sganciamento automatico.",
@@ -661,13 +662,20 @@ const std::vector<VoceAPezzi> kVociAPezzi = {
       "40,00 m"},
      "cad",
      "92,98",
-     "Prove penetrometriche"},
+     "PROVE PENETROMETRICHE"},
     {"1.04.1",
      {"Analisi granulometrica mediante vagliatura per via secca, oppure per via umida con "
       "lavaggio degli inerti, per quantit\u00e0 inferiori a 5 kg, con massimo di n. 8 setacci.",
       "\u00c8 compreso quanto occorre per dare l\u2019analisi completa."},
      "cad",
      "59,77",
+     "ANALISI GRANULOMETRICHE"},
+    {"1.04.2",
+     {"Compenso all\u2019analisi granulometrica mediante vagliatura per quantit\u00e0 superiori "
+      "ai 5 kg.",
+      "Per ogni chilogrammo in pi\u00f9"},
+     "cad",
+     "10,12",
      "ANALISI GRANULOMETRICHE"},
     {"1.04.3",
      {"Analisi granulometrica mediante aerometria.",
@@ -919,9 +927,14 @@ TEST(ComposizioneTesti, RowsThatGoOnAreToldByThemselvesAndByTheWholeList) {
              {"Pavimenti e rivestimenti", "lavoro finito a regola d'arte.", true},
              {"1.02 - Murature", "lavoro finito.", true},
              {"Pavimenti e rivestimenti", "compresi i giunti a bicchiere e", false},
+             {"Sovrapprezzo per forniture inferiori", "costituiti da:", false},
              {"Per ogni prova e per profondit\u00e0: da 0,00 m a 20,00 m", "completa.", false},
-             {"600 mm e guide al pavimento", "larghezza", false}})
-        EXPECT_EQ(puo_intestare(testo, sopra), intesta) << testo;
+             {"600 mm e guide al pavimento", "larghezza", false},
+             {"-10 \u00b0C. I teli posati con sormonta", "flessibilit\u00e0 a freddo", false}})
+        EXPECT_EQ(puo_intestare(testo, sopra, false), intesta) << testo;
+    // A list that sets its titles apart writes none in mixed case; a code still names one.
+    EXPECT_FALSE(puo_intestare("Pavimenti e rivestimenti", "regola d'arte.", true));
+    EXPECT_TRUE(puo_intestare("1.02 - Murature", "regola d'arte.", true));
     // Rows: with a code, priced, text, a title.
     using Riga = std::tuple<bool, bool, std::string, bool>;
     const std::vector<Riga> pezzi = {{true, true, "Scavo di sbancamento.", false},
