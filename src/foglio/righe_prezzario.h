@@ -10,8 +10,9 @@
 // is 0; (3) prices are taken as written, never rounded; (4) a price cell that is empty, or a text
 // of blanks, is a missing price; (5) without `struttura` every row is read on its own, so saved
 // mappings read as they always did; (6) a field of several columns joins their texts: the code
-// with `separatore_codice`, the description with a blank and nothing repeated, the chapter as
-// its deepest level written; (7) a labour amount becomes the share of the item's price, a
+// with `separatore_codice` (its leading parts, printed once on a group's first row, taken from
+// there: foglio/parti_codice.h), the description with a blank and nothing repeated, the chapter
+// as its deepest level written; (7) a labour amount becomes the share of the item's price, a
 // share kept as a fraction of one a hundred times it; (8) with header rows, a row past them that
 // reads as a header (the header again atop a printed page) is no item.
 #pragma once
