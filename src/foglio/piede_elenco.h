@@ -7,9 +7,9 @@
 // before it that is their sum, over at least `kPrezziPerSomma` prices; (3) a count or a note is
 // left out only at the foot of a list whose items have codes: rows without the code of an item
 // after the last item, either without a price (a note) or whose figure is the number of items
-// above (a count); such rows followed by an item are handed on with it, as they came; (4) every row
-// left out is counted, with its first `kEsempiSegnale` texts (`RigheEscluse`), so that nothing
-// leaves the list without a word.
+// above (a count); such rows followed by an item are handed on with it, as they came; (4) every row left out is counted,
+// with its first `kEsempiSegnale` texts (`RigheEscluse`), so that nothing leaves the list without
+// a word.
 #pragma once
 
 #include <cstddef>
