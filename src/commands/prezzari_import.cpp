@@ -121,7 +121,8 @@ void append_json(std::string& out, const ColumnMapping& m) {
         .array("colonneCapitolo", colonne(m.colonne_capitolo, m.col_capitolo))
         .flag("capitoloDaTitoli", m.capitolo_da_titoli)
         .flag("capitoloDaFoglio", m.capitolo_da_foglio)
-        .flag("articoliPerRighe", m.articoli_per_righe);
+        .flag("articoliPerRighe", m.articoli_per_righe)
+        .flag("testiAPezzi", m.testi_a_pezzi);
     if (m.fogli.empty()) {
         w.opt_text("fogli", std::nullopt);
     } else {
@@ -173,6 +174,7 @@ Result<ColumnMapping> decode_column_mapping(const Json& o) {
     m.capitolo_da_titoli = TRY(field_opt_bool(o, "capitoloDaTitoli")).value_or(false);
     m.capitolo_da_foglio = TRY(field_opt_bool(o, "capitoloDaFoglio")).value_or(false);
     m.articoli_per_righe = TRY(field_opt_bool(o, "articoliPerRighe")).value_or(false);
+    m.testi_a_pezzi = TRY(field_opt_bool(o, "testiAPezzi")).value_or(false);
     m.fogli = TRY(field_fogli(o, "fogli"));
     // As with the columns: a page that changed only the sheet reads that sheet alone.
     if (!m.fogli.empty() && m.sheet != m.fogli.front()) m.fogli.clear();

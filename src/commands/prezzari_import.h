@@ -23,7 +23,8 @@
 // "struttura" one of "righe", "continua", "gerarchica" (absent or null: "righe"), "livelliCapitolo"
 // a non-negative integer (absent or null: 1); "colonneCodice", "colonneDescrizione",
 // "colonneCapitolo" lists of column numbers (none twice), "separatoreCodice" a text,
-// "capitoloDaTitoli", "capitoloDaFoglio", "articoliPerRighe", "mdoImporto" booleans, "fogli" a list
+// "capitoloDaTitoli", "capitoloDaFoglio", "articoliPerRighe", "testiAPezzi", "mdoImporto"
+// booleans, "fogli" a list
 // of sheet names (dropped unless its first is "sheet"), "altraColonnaPrezzo"
 // {"colonna","intestazione"}, all optional; unknown keys ignored. Refusals name the key: "missing
 // field `colPrezzo`", "invalid value: integer `-1`, expected usize", "invalid type: null, expected

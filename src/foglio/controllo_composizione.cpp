@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "foglio/struttura_prezzario.h"
+#include "foglio/testi_a_pezzi.h"
 #include "text/citazione.h"
 #include "text/white_space.h"
 
@@ -23,14 +24,24 @@ struct CapitoloDaRiga {
     std::size_t voci = 0, a_meta = 0;
 };
 
-// A sign's items, counted once each.
+// A sign's items, counted once each, by their place among the items; its examples those of the
+// first items in the list's order, whatever order they were found in.
 struct VociSegnale {
     std::size_t voci = 0;
-    std::vector<std::string> esempi;
-    void aggiungi(std::string esempio) {
+    std::vector<std::size_t> quali;  // the items, by their place among the items
+    std::vector<std::pair<std::size_t, std::string>> esempi;  // an item's row, its example
+    void aggiungi(std::size_t voce, std::size_t ordine, std::string esempio) {
         ++voci;
-        if (esempi.size() < kEsempiSegnale && std::ranges::find(esempi, esempio) == esempi.end())
-            esempi.push_back(std::move(esempio));
+        quali.push_back(voce);
+        if (std::ranges::any_of(esempi, [&](const auto& e) { return e.second == esempio; })) return;
+        esempi.emplace_back(ordine, std::move(esempio));
+        std::ranges::stable_sort(esempi, {}, &std::pair<std::size_t, std::string>::first);
+        if (esempi.size() > kEsempiSegnale) esempi.pop_back();
+    }
+    std::vector<std::string> testi() && {
+        std::vector<std::string> out;
+        for (auto& [ordine, e] : esempi) out.push_back(std::move(e));
+        return out;
     }
 };
 
@@ -107,6 +118,8 @@ bool ControlloComposizione::riga_di_intestazione(std::string_view testo) const {
 
 void ControlloComposizione::riga(const RigaStruttura& r) {
     const std::string_view testo = trim_white_space(r.testo);
+    pezzi_.riga(r.codice.has_value(), r.prezzata, testo,
+                !r.codice && !testo.empty() && scritto_in_maiuscole(testo));
     if (!r.codice && testo.empty()) {
         if (!righe_.empty() && !r.prezzata) righe_.back().vuota_sotto = true;
         return;
@@ -133,6 +146,14 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     x.errore = !r.codice && valore_errore_foglio(testo);
     if (r.codice) x.forma = std::hash<std::string>{}(testo_confronto(testo));
     x.a_parte = r.a_parte && !r.codice;
+    if (!r.codice) {
+        x.nota = apre_nota(testo);
+        const std::string_view sopra =
+            righe_.empty() ? std::string_view() : std::string_view(righe_.back().sopra_fine);
+        x.puo_intestare = puo_intestare(testo, sopra, false);
+        x.solo_codice = puo_intestare(testo, sopra, true);
+        if (apre_con_codice(testo)) x.nomina = chiave_codice(testo.substr(0, testo.find(' ')));
+    }
     x.intestazione = riga_di_intestazione(testo);
     righe_.push_back(std::move(x));
 }
@@ -230,8 +251,33 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     }
     // Whether a row without a code continues the text of an item right above it (once a row).
     std::unordered_map<std::size_t, bool> continuazioni_note;
+    // The rows without a code right under a coded row: no blank row between, only rows without
+    // a code that are no title in capitals.
+    std::vector<bool> attaccata(righe_.size(), false);
+    for (std::size_t i = 1; i < righe_.size(); ++i)
+        attaccata[i] = righe_[i].chiave.empty() && !righe_[i].maiuscole && sopra[i] != nessuna &&
+                       !righe_[i - 1].vuota_sotto && (i - 1 == sopra[i] || attaccata[i - 1]);
+    // Judged over the whole list: the rows right under the items are pieces of their texts; and
+    // a list that writes its titles in capitals writes none in mixed case.
+    const bool a_pezzi = pezzi_.a_pezzi();
+    const bool titoli_in_maiuscole =
+        std::ranges::any_of(righe_, [](const Riga& r) { return r.maiuscole; });
     const auto continuazione_di = [&](std::size_t i) {
         if (i == 0 || sopra[i] == nessuna || !righe_[sopra[i]].prezzata) return false;
+        // A note on the item right above it, or a piece of its text where the list is cut into
+        // pieces (unless the row may head the items below: the codes are held against it then).
+        if (attaccata[i] && righe_[i].nota) return true;
+        if (attaccata[i] && a_pezzi) {
+            const Riga& r = righe_[i];
+            if (!(titoli_in_maiuscole ? r.solo_codice : r.puo_intestare)) return true;
+            // A row that may head the items below does when the next coded row nests under the
+            // code it names, or, a title, stands in another group than the item above it.
+            const std::string& prossima =
+                sotto[i] == nessuna ? std::string() : righe_[sotto[i]].chiave;
+            if (!r.nomina.empty()) return !sotto_chiave(prossima, r.nomina);
+            return sotto[i] == nessuna ||
+                   chiave_padre(prossima) == chiave_padre(righe_[sopra[i]].chiave);
+        }
         const std::string padre = chiave_padre(righe_[sopra[i]].chiave);
         const bool muti = padre.empty() || !chiavi.contains(padre);
         // Where the codes nest, rows under an item label no item: between two items of a group
@@ -412,6 +458,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 }
                 case RuoloFonte::coda: {
                     if (v.chiave.empty() || sotto[i] == nessuna) break;
+                    // A piece of a list cut into pieces ends its item, whatever it announces.
+                    if (a_pezzi && continuazione(i)) break;
                     // Where the codes say nothing of the item's group, a row announcing the rows
                     // below it (":") right above the next item is that item's heading, whatever
                     // the text above it ends with.
@@ -462,10 +510,10 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 titoli_in_coda.emplace_back(i, k);
         }
         const std::string esempio = v.codice.empty() ? std::string() : v.codice;
-        if (altro) altro_gruppo.aggiungi(esempio);
-        if (coda) in_coda.aggiungi(esempio);
+        if (altro) altro_gruppo.aggiungi(k, v.ordine, esempio);
+        if (coda) in_coda.aggiungi(k, v.ordine, esempio);
         if (continua) {
-            continuazioni.aggiungi(esempio_continua);
+            continuazioni.aggiungi(k, v.ordine, esempio_continua);
             con_continuazione[k] = true;
         }
         if (titolo) titolo_sopra[k] = riga_titolo;
@@ -478,14 +526,15 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
             const auto it = voce_di_riga.find(righe_[sopra[i]].ordine);
             if (it == voce_di_riga.end() || con_continuazione[it->second]) continue;
             con_continuazione[it->second] = true;
-            continuazioni.aggiungi(righe_[i].esempio);
+            continuazioni.aggiungi(it->second, voci_[it->second].ordine, righe_[i].esempio);
         }
         for (const std::size_t i : annunci_in_coda)
             for (std::size_t j = i + 1; j < righe_.size() && !righe_[j].chiave.empty() &&
                                         righe_[j].prezzata && !righe_[j].testo_proprio;
                  ++j)
                 if (const auto it = voce_di_riga.find(righe_[j].ordine); it != voce_di_riga.end())
-                    in_coda.aggiungi(voci_[it->second].codice);
+                    in_coda.aggiungi(it->second, voci_[it->second].ordine,
+                                     voci_[it->second].codice);
         // Below a title in capitals glued at an item's end, up to the next chapter (a title in
         // capitals, a coded row without a price, an item of another chapter), the items that keep
         // the chapter of the item above the title: stored with a chapter not theirs, each counted
@@ -506,7 +555,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 if (capitolo_di(it->second) != vecchio) break;
                 if (contate[it->second]) continue;
                 contate[it->second] = true;
-                capitolo_sopra.aggiungi(voci_[it->second].codice);
+                capitolo_sopra.aggiungi(it->second, voci_[it->second].ordine,
+                                        voci_[it->second].codice);
             }
         }
     }
@@ -515,8 +565,9 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
             if (!titolo_sopra[k]) titolo_sopra[k] = i;
     for (std::size_t k = 0; k < voci_.size(); ++k)
         if (titolo_sopra[k])
-            titolo_in_testa.aggiungi(voci_[k].codice.empty() ? righe_[*titolo_sopra[k]].esempio
-                                                             : voci_[k].codice);
+            titolo_in_testa.aggiungi(
+                k, voci_[k].ordine,
+                voci_[k].codice.empty() ? righe_[*titolo_sopra[k]].esempio : voci_[k].codice);
     // Chapters that are articles' texts: told by their own text, or by items that lack the
     // start of theirs.
     for (const auto& [k, i] : voci_capitolo) {
@@ -527,7 +578,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         // Items lacking their article's text under a title written as one are another fault.
         if (capitolo_come_articolo(nome) ||
             (c.a_meta > 0 && 2 * c.a_meta >= c.voci && !sembra_titolo(nome)))
-            come_articolo.aggiungi(righe_[i].esempio);
+            come_articolo.aggiungi(k, v.ordine, righe_[i].esempio);
     }
 
     // A row without a code that no item took, in any part, right under an item with a price: its
@@ -546,40 +597,99 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                 righe_[sopra[i]].prezzata) {
                 const auto it = voce_di_riga.find(righe_[sopra[i]].ordine);
                 if (it != voce_di_riga.end() && contate.insert(sopra[i]).second)
-                    scartate.aggiungi(it->second->codice.empty() ? r.esempio : it->second->codice);
+                    scartate.aggiungi(static_cast<std::size_t>(it->second - voci_.data()),
+                                      it->second->ordine,
+                                      it->second->codice.empty() ? r.esempio : it->second->codice);
                 continue;
             }
+            // The row right above it: the item, or rows the item took that go on from it.
             const Riga& q = righe_[i - 1];
+            const bool dopo_prese =
+                q.chiave.empty() && attaccata[i] && righe_[sopra[i]].prezzata &&
+                std::all_of(righe_.begin() + static_cast<std::ptrdiff_t>(sopra[i]) + 1,
+                            righe_.begin() + static_cast<std::ptrdiff_t>(i),
+                            [&](const Riga& x) { return prese_.contains(x.ordine); });
             // A row with a price is an item of its own, or a total that is none.
             if (!r.chiave.empty() || r.prezzata || prese_.contains(r.ordine) ||
-                voce_di_riga.contains(r.ordine) || q.chiave.empty() || !q.prezzata)
+                voce_di_riga.contains(r.ordine) ||
+                ((q.chiave.empty() || !q.prezzata) && !dopo_prese))
                 continue;
             if (r.titolo && !finisce_a_meta_frase(q.sopra_fine)) continue;
-            if (!contate.insert(i - 1).second) continue;
-            const auto it = voce_di_riga.find(q.ordine);
-            scartate.aggiungi(it != voce_di_riga.end() && !it->second->codice.empty()
-                                  ? it->second->codice
-                                  : r.esempio);
+            const Riga& p = q.chiave.empty() ? righe_[sopra[i]] : q;
+            if (!contate.insert(q.chiave.empty() ? sopra[i] : i - 1).second) continue;
+            const auto it = voce_di_riga.find(p.ordine);
+            scartate.aggiungi(
+                it != voce_di_riga.end() ? static_cast<std::size_t>(it->second - voci_.data())
+                                         : voci_.size(),
+                p.ordine,
+                it != voce_di_riga.end() && !it->second->codice.empty() ? it->second->codice
+                                                                        : r.esempio);
         }
     }
 
     // The items that took a row holding a line of the table's header, in their own text or
     // another's.
     VociSegnale con_intestazione;
-    for (const Voce& v : voci_) {
+    for (std::size_t k = 0; k < voci_.size(); ++k) {
+        const Voce& v = voci_[k];
         const auto presa = [&](std::size_t ordine) {
             const auto it = per_ordine.find(ordine);
             return it != per_ordine.end() && righe_[it->second].intestazione;
         };
         if (presa(v.ordine) ||
             std::ranges::any_of(v.fonti, [&](const FonteTesto& f) { return presa(f.ordine); }))
-            con_intestazione.aggiungi(v.codice);
+            con_intestazione.aggiungi(k, v.ordine, v.codice);
     }
+
+    // Apart from the signs, the items the list leaves in doubt: those whose text opens with a row
+    // right under an item with a price while the next coded row, of the same group, carries a
+    // text of its own, and
+    // the item above, which the other reading gives that row to. Where the signs name fewer
+    // items than that, the list is not read silently.
+    std::vector<std::pair<std::size_t, std::size_t>> dubbie;  // row, item
+    {
+        std::unordered_map<std::size_t, std::size_t> voce_di_riga;
+        for (std::size_t k = 0; k < voci_.size(); ++k) voce_di_riga.emplace(voci_[k].ordine, k);
+        std::unordered_set<std::size_t> viste;
+        const auto dubbia = [&](std::size_t k) {
+            if (viste.insert(k).second) dubbie.emplace_back(voci_[k].ordine, k);
+        };
+        for (std::size_t k = 0; k < voci_.size(); ++k)
+            for (const FonteTesto& f : voci_[k].fonti) {
+                if (f.ruolo != RuoloFonte::testa) continue;
+                const auto it = per_ordine.find(f.ordine);
+                if (it == per_ordine.end()) continue;
+                const std::size_t i = it->second;
+                // Where the codes go on to another group, the row heads it: no doubt; nor where
+                // it announces the rows below it (":") or the next item repeats the text of one
+                // of its group above it (a second series, which the row labels).
+                if (!attaccata[i] || !righe_[sopra[i]].prezzata || sotto[i] == nessuna ||
+                    !righe_[sotto[i]].testo_proprio || ripete[sotto[i]] ||
+                    finisce_con(righe_[i], ':') ||
+                    chiave_padre(righe_[sotto[i]].chiave) != chiave_padre(righe_[sopra[i]].chiave))
+                    continue;
+                dubbia(k);
+                const auto sopra_voce = voce_di_riga.find(righe_[sopra[i]].ordine);
+                if (sopra_voce != voce_di_riga.end()) dubbia(sopra_voce->second);
+            }
+        std::ranges::sort(dubbie);
+    }
+    std::unordered_set<std::size_t> nominate;
+    for (const VociSegnale* c : {&altro_gruppo, &in_coda, &capitolo_sopra, &come_articolo,
+                                 &continuazioni, &titolo_in_testa, &scartate, &con_intestazione})
+        nominate.insert(c->quali.begin(), c->quali.end());
+    nominate.erase(voci_.size());  // a row dropped under no item names none
+    VociSegnale in_dubbio;
+    if (nominate.size() < dubbie.size())
+        for (const auto& [ordine, k] : dubbie)
+            in_dubbio.aggiungi(
+                k, ordine,
+                voci_[k].codice.empty() ? righe_[per_ordine.at(ordine)].esempio : voci_[k].codice);
 
     std::vector<SegnaleImport> out;
     const auto segnale = [&](const char* chiave, VociSegnale& c) {
         if (c.voci == 0) return;
-        out.push_back({chiave, c.voci, std::move(c.esempi)});
+        out.push_back({chiave, c.voci, std::move(c).testi()});
     };
     segnale("testoAltroGruppo", altro_gruppo);
     segnale("intestazioneInCoda", in_coda);
@@ -589,6 +699,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     segnale("titoloInTesta", titolo_in_testa);
     segnale("rigaScartata", scartate);
     segnale("intestazioneNelTesto", con_intestazione);
+    segnale("composizioneDubbia", in_dubbio);
     return out;
 }
 

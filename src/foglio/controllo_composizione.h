@@ -50,17 +50,28 @@
 // holds a description of its own (`voce_di_testo_proprio`), and, whatever the codes, the items
 // that open with the whole text of a row that is also some item's chapter; (7) "rigaScartata"
 // the items with a price right above a row without a code that no item took in any part (valid
-// or not), where the item stops mid-sentence or the row reads as no title (`titolo_di_gruppo`):
-// the row's text dropped, the item lacks its end; and, once for each item, the items over a
-// spreadsheet's error value ("#NOME?", `valore_errore_foglio`) that no item took, among the rows
-// without a code below them; (8) "intestazioneNelTesto" the items that took a row whose text
-// holds a printed line of the table's header, where the reader gives the header
+// or not), or above rows they took right above it, where the item stops mid-sentence or the row
+// reads as no title (`titolo_di_gruppo`): the row's text dropped, the item lacks its end; and, once
+// for each item, the items over a spreadsheet's error value ("#NOME?", `valore_errore_foglio`) that
+// no item took, among the rows without a code below them; (8) "intestazioneNelTesto" the items that
+// took a row whose text holds a printed line of the table's header, where the reader gives the
+// header
 // (`intestazione`): a line of each of two of its cells or more, the cells left to right, at the
 // text's start or end, or of three cells or more anywhere in it (the header repeated atop a page,
 // kept in the text that goes on there); (9) each counts an item once, its examples the first
-// items' codes (or the rows' texts, for chapters, continuations and items without a code); (10)
-// rows and items are taken one at a time, in the rows' order, and only a few bytes of each
-// text are kept (a hash of a row's whole text, and the places of the rows the items took).
+// items' codes in the list's order (or the rows' texts, for chapters, continuations and items
+// without a code); (10) a row without a code right under an item with a price (no blank row nor
+// title in capitals between) goes on with it when it opens a note on it (`apre_nota`) or when
+// the list is cut into pieces (foglio/testi_a_pezzi.h), unless it may head the items below
+// (`puo_intestare`) and does, as the reading tells it: the next coded row nests under the code it
+// names, or, a title, stands in another group than the item above; (11) "composizioneDubbia", apart
+// from the other signs: the items that open with such a row while the next coded row carries a text
+// of its own and stands in the same group as the item above (`chiave_padre`), unless the row
+// announces the rows below it (":") or that item repeats the text of one of its group above it (a
+// second series), and the items above them that the other reading gives that row to, when the other
+// signs name fewer items than these; (12) rows and items are taken one at a time, in the rows'
+// order, and only a few bytes of each text are kept (a hash of a row's whole text, and the places
+// of the rows the items took).
 #pragma once
 
 #include <cstddef>
@@ -71,6 +82,7 @@
 
 #include "foglio/anteprima_import.h"
 #include "foglio/righe_prezzario.h"
+#include "foglio/testi_a_pezzi.h"
 
 // A row of the list as the check sees it.
 struct RigaStruttura {
@@ -124,6 +136,12 @@ class ControlloComposizione {
         bool errore = false;         // without a code, a spreadsheet's error value ("#NOME?")
         std::size_t forma = 0;       // with a code, the hash of its text (`testo_confronto`)
         bool vuota_sotto = false;    // a blank row (neither a code nor a text) follows it
+        bool nota = false;           // without a code, it opens a note (`apre_nota`)
+        // Without a code, it may head the items below even among pieces (`puo_intestare`), in a
+        // list that writes no title in capitals, and in one that does.
+        bool puo_intestare = false;
+        bool solo_codice = false;
+        std::string nomina;  // the key of the code it opens with, if any
     };
     struct Voce {
         std::size_t ordine = 0;
@@ -139,6 +157,7 @@ class ControlloComposizione {
     // The header's lines, each as its words and its cell's place, from 0.
     std::vector<std::pair<std::vector<std::string>, std::size_t>> righe_intestazione_;
     bool riga_di_intestazione(std::string_view testo) const;
+    TestiAPezzi pezzi_;  // whether the list is cut into pieces, over all its rows
 };
 
 // The signs of `controllo` over the rows and items given.

@@ -124,10 +124,13 @@ void LetturaCandidata::riga(const RigaFoglio& row, std::size_t indice) {
     if (indice < m_.header_rows) return;
     if (m_.capitolo_da_titoli && riga_titolo(row)) {
         articolo_.clear();
+        pezzi_.riga(false, false, {}, true);
         return;
     }
     Campi c = campi(row);
     const bool prezzata = c.prezzo != Prezzo::assente;
+    pezzi_.riga(!c.codice.empty(), prezzata, c.descrizione,
+                c.codice.empty() && !prezzata && riga_titolo(row));
     // A variant under its article: the article's code in front, the article no item.
     if (!c.codice.empty() && prezzata && !articolo_.empty() &&
         (codice_variante(c.codice) ||
@@ -260,6 +263,7 @@ void LetturaCandidata::chiudi() {
 void LetturaCandidata::fine() {
     chiudi();
     if (livelli_) m_.livelli_capitolo = livelli_->livelli();
+    m_.testi_a_pezzi = pezzi_.a_pezzi();
 }
 
 void LivelliCapitolo::riga(std::string_view codice, std::string_view testo, bool prezzata) {

@@ -11,7 +11,8 @@
 // description and a readable price, more with a code and a unit, and with the codes that nest
 // under their headings; it falls with each invalid item and each price whose text ends in the
 // other decimal mark; (4) the chapter levels of a hierarchical reading are judged over every row
-// read.
+// read; (5) so is whether the rows without a code under the items are pieces of their texts
+// (foglio/testi_a_pezzi.h).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,7 @@
 
 #include "foglio/foglio.h"
 #include "foglio/righe_prezzario.h"
+#include "foglio/testi_a_pezzi.h"
 
 // The chapter levels of a hierarchical list, judged over all its rows as they are read: for each
 // chapter, how many levels of its headings from the outermost are written in capitals; the
@@ -107,4 +109,6 @@ class LetturaCandidata {
     // whether the flat reading counted it as an item.
     std::string articolo_;
     bool articolo_contato_ = false;
+    // Whether the rows without a code under the items are pieces of their texts, over every row.
+    TestiAPezzi pezzi_;
 };

@@ -591,14 +591,29 @@ std::vector<std::size_t> colonne_del_codice(const std::vector<Colonna>& cols,
         return !prese[x] && col.piene > 0 && !col.progressivo() &&
                col.codici * 10 >= col.piene * 6 && col.lunghezza <= col.piene * 12;
     };
-    // The distinct codes the columns from `da` to `a` make together, and the rows that have one.
+    // The distinct codes the columns from `da` to `a` make together, and the rows that have one;
+    // a leading part printed once, on its group's first row, counts on each row of the group, as
+    // the reading takes it (foglio/parti_codice.h).
     const auto distinti = [&](std::size_t da, std::size_t a) {
         std::unordered_set<std::string> uniti;
         std::size_t righe = 0;
+        std::vector<std::string> parti(a - da + 1);
         for (const RigaFoglio* row : dati) {
+            std::vector<std::string> testi(a - da + 1);
+            std::optional<std::size_t> ultima;
+            for (std::size_t x = da; x <= a; ++x)
+                if (!(testi[x - da] = testo_di(*row, x)).empty()) ultima = x - da;
+            if (ultima)
+                for (std::size_t i = 0; i <= *ultima; ++i) {
+                    if (!testi[i].empty()) {
+                        parti[i] = testi[i];
+                        for (std::size_t j = i + 1; j < parti.size(); ++j) parti[j].clear();
+                    } else {
+                        testi[i] = parti[i];
+                    }
+                }
             std::string u;
-            for (std::size_t x = da; x <= a; ++x) {
-                const std::string t = testo_di(*row, x);
+            for (const std::string& t : testi) {
                 if (t.empty()) continue;
                 if (!u.empty()) u += '.';
                 u += t;

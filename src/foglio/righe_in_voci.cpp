@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "foglio/testi_a_pezzi.h"
+
 namespace {
 
 // Rows held at most while a title told by its style waits for a row with a price.
@@ -40,6 +42,7 @@ void RigheInVoci::chiudi_dubbie(bool continuano) {
     if (dubbie_.empty()) return;
     std::vector<std::pair<RigaLetta, std::size_t>> dubbie = std::move(dubbie_);
     dubbie_.clear();
+    dubbie_codice_.reset();
     if (continuano && ultima_) {
         RigaLetta& voce = ultima_->first;
         for (auto& [r, numero] : dubbie) {
@@ -64,6 +67,19 @@ void RigheInVoci::rilascia_sospese() {
     std::vector<std::pair<RigaLetta, std::size_t>> sospese = std::move(sospese_);
     sospese_.clear();
     for (auto& [r, numero] : sospese) elabora(std::move(r), numero);
+}
+
+RigheInVoci::Pezzo RigheInVoci::pezzo_di_testo(const RigaLetta& r, std::string_view testo) const {
+    if (!sotto_codice_) return Pezzo::no;
+    // Set apart by capitals or by the sheet's style: a title.
+    if (scritto_in_maiuscole(testo) || (r.titolo && r.titolo_da_stile)) return Pezzo::no;
+    const bool nota = apre_nota(testo);
+    if (!m_.testi_a_pezzi) return nota && sopra_prezzata_ ? Pezzo::si : Pezzo::no;
+    if (nota) return Pezzo::si;
+    // A row that names a code, or reads as a title in mixed case after a text that closes: the
+    // next coded row tells.
+    if (puo_intestare(testo, testo_sopra_, m_.capitolo_da_titoli)) return Pezzo::forse;
+    return Pezzo::si;
 }
 
 bool RigheInVoci::stile_ovunque() const {
@@ -152,26 +168,59 @@ void RigheInVoci::elabora(RigaLetta r, std::size_t numero) {
     // A fill or a style over the whole sheet marks nothing.
     if (r.titolo && r.titolo_da_stile && stile_ovunque()) r.titolo.reset();
     const std::string testo = !r.descrizione.empty() ? r.descrizione : r.titolo.value_or("");
-    const bool segue = !r.codice && !prezzata && !testo.empty() && sopra_prezzata_ &&
-                       !senza_continuazione_ &&
-                       continua_riga_sopra(testo_sopra_, caratteri_testo(testo_sopra_), testo,
-                                           !chiavi_viste_.contains(chiave_padre(chiave_sopra_)));
+    const bool segue_riga =
+        !r.codice && !prezzata && !testo.empty() && sopra_prezzata_ && !senza_continuazione_ &&
+        continua_riga_sopra(testo_sopra_, caratteri_testo(testo_sopra_), testo,
+                            !chiavi_viste_.contains(chiave_padre(chiave_sopra_)));
+    const Pezzo pezzo = r.codice || prezzata || testo.empty() || senza_continuazione_
+                            ? Pezzo::no
+                            : pezzo_di_testo(r, testo);
+    const bool segue = segue_riga || pezzo == Pezzo::si;
     if (!dubbie_.empty()) {
-        if (segue) {
+        if (segue || (pezzo != Pezzo::no && dubbie_codice_)) {
             testo_sopra_ = testo;
             dubbie_.emplace_back(std::move(r), numero);
             return;
         }
-        // The next coded row tells; any other row ends the text they continue.
-        chiudi_dubbie(!r.codice ||
-                      chiave_padre(chiave_codice(*r.codice)) == chiave_padre(chiave_sopra_));
+        // The next coded row tells; any other row ends the text they continue. Rows held under
+        // a row that names a code are that code's heading when the next code nests under it.
+        if (dubbie_codice_ && !dubbie_codice_->empty())
+            chiudi_dubbie(!r.codice || !sotto_chiave(chiave_codice(*r.codice), *dubbie_codice_));
+        else if (dubbie_codice_)
+            // A title where the codes go on to another group.
+            chiudi_dubbie(!r.codice ||
+                          chiave_padre(chiave_codice(*r.codice)) == chiave_padre(chiave_sopra_));
+        else
+            chiudi_dubbie(!r.codice ||
+                          chiave_padre(chiave_codice(*r.codice)) == chiave_padre(chiave_sopra_));
+    }
+    // A row that names a code, or a title in mixed case, right under an item of a list cut into
+    // pieces: the next coded row tells whether it heads the codes below (they nest under the code
+    // it names, or go on to another group than the item's) or goes on with the item.
+    if (pezzo == Pezzo::forse && ultima_) {
+        testo_sopra_ = testo;
+        dubbie_codice_ = apre_con_codice(testo)
+                             ? chiave_codice(std::string_view(testo).substr(0, testo.find(' ')))
+                             : std::string();
+        dubbie_.emplace_back(std::move(r), numero);
+        return;
+    }
+    if (pezzo == Pezzo::forse) sotto_codice_ = false;
+    // A piece of the text of the article above, whose variants come below.
+    if (pezzo == Pezzo::si && !ultima_ && trattenuta_) {
+        trattenuta_->descrizione = unisci_testi(trattenuta_->descrizione, testo);
+        trattenuta_->fonti.push_back({r.ordine, RuoloFonte::coda});
+        articolo_testo_ = trattenuta_->descrizione;
+        articolo_fonti_.push_back({r.ordine, RuoloFonte::coda});
+        testo_sopra_ = testo;
+        return;
     }
     // A row that goes on with the text of the item right above it belongs to that item.
     if (segue) {
         const bool a_meta = finisce_a_meta_frase(testo_sopra_);
         testo_sopra_ = testo;
         // Cut where a sentence may end: the next coded row tells.
-        if (ultima_ && !a_meta) {
+        if (ultima_ && !a_meta && pezzo != Pezzo::si) {
             dubbie_.emplace_back(std::move(r), numero);
             return;
         }
@@ -182,12 +231,17 @@ void RigheInVoci::elabora(RigaLetta r, std::size_t numero) {
             return;
         }
         r.titolo.reset();
+        r.segue_sopra = pezzo == Pezzo::si;
         rilascia();
         avanti(std::move(r), numero);
         return;
     }
     if (!testo.empty()) testo_sopra_ = testo;
+    // A blank row, a title, a heading's text or an item without a code sets the rows below
+    // apart from the coded row above.
+    if (!r.codice) sotto_codice_ = false;
     if (r.codice) {
+        sotto_codice_ = true;
         sopra_prezzata_ = prezzata;
         chiave_sopra_ = chiave_codice(*r.codice);
         chiavi_viste_.insert(chiave_sopra_);

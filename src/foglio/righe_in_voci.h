@@ -27,12 +27,19 @@
 // it right away, and a text's reach ends at an item with a description of its own after items
 // that went on with it; items without a code take it as coded ones do; (6) a row without a code
 // nor a price right under an item with a price whose text it continues (`continua_riga_sopra`)
-// is neither a title nor a heading: in a list of rows its text ends that item's.
+// is neither a title nor a heading: in a list of rows its text ends that item's; (7) so is a row
+// right under a coded row, no blank row nor title between, that opens a note on it ("N.B.", "Nel
+// prezzo", `apre_nota`: under an item with a price) or, in a list judged cut into pieces
+// (`ColumnMapping::testi_a_pezzi`), any such row that is no title in capitals or by style, no
+// title in mixed case after a text that closes unless the next coded row stays in the item's
+// group, and names no code the next coded row nests under; the next structures are told by
+// `RigaLetta::segue_sopra`.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -91,6 +98,18 @@ class RigheInVoci {
     std::vector<std::pair<RigaLetta, std::size_t>> dubbie_;
     bool senza_continuazione_ = false;  // rows given back from `dubbie_` as they are
     void chiudi_dubbie(bool continuano);
+    // The key a row held in `dubbie_` names at its start: those rows head the next code when it
+    // nests under it; empty for a title in mixed case, which heads it when it stands in another
+    // group than the item above.
+    std::optional<std::string> dubbie_codice_;
+    // Whether a row without a code nor a price goes on with the coded row above it as a piece
+    // of its text (`ColumnMapping::testi_a_pezzi`, or a note opening on it), reads as a heading
+    // (a title, a title in mixed case after a text that closes), or names a code the next coded
+    // row tells of.
+    enum class Pezzo { no, si, forse };
+    Pezzo pezzo_di_testo(const RigaLetta& r, std::string_view testo) const;
+    // The rows since the last coded row go on with it: no blank row, title or heading between.
+    bool sotto_codice_ = false;
     // Rows held while a title told by its style alone waits for the next row with a price.
     std::vector<std::pair<RigaLetta, std::size_t>> sospese_;
     // The rows with a price of the sheet so far, and how many the sheet makes stand out.

@@ -9,6 +9,7 @@
 #include "foglio/controllo_composizione.h"
 #include "foglio/intestazione_doppia.h"
 #include "foglio/mappa_indovinata.h"
+#include "foglio/parti_codice.h"
 #include "foglio/piede_elenco.h"
 #include "foglio/righe_in_voci.h"
 #include "foglio/struttura_prezzario.h"
@@ -511,9 +512,12 @@ std::vector<VoceImportata> voci_da_righe(const std::vector<RigaFoglio>& rows,
     ComposizioneVoci voci(mapping, [&](VoceComposta&& v) { piede.voce(std::move(v)); });
     RigheInVoci righe(mapping, voci);
     righe.foglio(mapping.sheet.value_or(std::string()));
+    PartiCodice parti(mapping);
     for (std::size_t i = mapping.header_rows; i < rows.size(); ++i)
         if (mapping.header_rows == 0 || !riga_di_intestazione(rows[i])) {
-            RigaLetta r = leggi_riga(mapping, rows[i]);
+            RigaFoglio row = rows[i];
+            parti.riga(row);
+            RigaLetta r = leggi_riga(mapping, row);
             r.ordine = i;
             righe.riga(std::move(r), i + 1);
         }
@@ -533,6 +537,7 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
     ComposizioneVoci voci(mapping, [&](VoceComposta&& v) { piede.voce(std::move(v)); });
     RigheInVoci righe(mapping, voci);
     ArticoloInColonna articolo(mapping);
+    PartiCodice parti(mapping);
     // Only the mapped columns are read: a row's other fields are not kept.
     const std::size_t colonne = colonne_lette(mapping);
     // Several sheets are one list, each read past its header rows.
@@ -550,6 +555,7 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
         path, fogli, al_piu,
         [&](std::size_t f) {
             righe.foglio(fogli[f].value_or(std::string()));
+            parti.foglio();
             index = 0;
         },
         [&](RigaFoglio& row) {
@@ -571,6 +577,7 @@ Result<ConteggiLettura> visita_voci(const std::filesystem::path& path, const Col
             // The header again atop a printed page is no item; without header rows the user
             // reads the first row as any other.
             if (mapping.header_rows > 0 && riga_di_intestazione(row)) return;
+            parti.riga(row);
             const bool formula = std::ranges::any_of(row, [](const CellaFoglio& c) {
                 return std::holds_alternative<FormulaSenzaValore>(c);
             });

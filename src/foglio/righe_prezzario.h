@@ -10,8 +10,9 @@
 // is 0; (3) prices are taken as written, never rounded; (4) a price cell that is empty, or a text
 // of blanks, is a missing price; (5) without `struttura` every row is read on its own, so saved
 // mappings read as they always did; (6) a field of several columns joins their texts: the code
-// with `separatore_codice`, the description with a blank and nothing repeated, the chapter as
-// its deepest level written; (7) a labour amount becomes the share of the item's price, a
+// with `separatore_codice` (its leading parts, printed once on a group's first row, taken from
+// there: foglio/parti_codice.h), the description with a blank and nothing repeated, the chapter
+// as its deepest level written; (7) a labour amount becomes the share of the item's price, a
 // share kept as a fraction of one a hundred times it; (8) with header rows, a row past them that
 // reads as a header (the header again atop a printed page) is no item.
 #pragma once
@@ -70,6 +71,10 @@ struct ColumnMapping {
     // price heads the coded items below it; a variant's code may be written whole under its
     // article's ("E01001a" under "E01001"). Off in a mapping saved before it existed.
     bool articoli_per_righe = false;
+    // Judged over the whole list (foglio/testi_a_pezzi.h): the rows without a code right under an
+    // item are pieces of its text, cut into rows of their own, unless they read as a heading.
+    // Off in a mapping saved before it existed.
+    bool testi_a_pezzi = false;
     // The sheets read in order as one list (empty: `sheet` alone).
     std::vector<std::string> fogli;
     // `col_mdo` holds the labour as an amount: the share is the amount over the price.
@@ -141,6 +146,9 @@ struct RigaLetta {
     // told by that alone.
     bool evidenziata = false;
     bool titolo_da_stile = false;
+    // Without a code, it goes on with the text of the coded row above it: a piece of that text
+    // or a note on it, as the list is judged (foglio/righe_in_voci.h).
+    bool segue_sopra = false;
 };
 
 // Whether the row carries a price: a number, or a text that is not blank.

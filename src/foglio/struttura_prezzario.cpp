@@ -634,6 +634,14 @@ void ComposizioneVoci::rilascia_attesa(bool prima_di_codice) {
     }
 }
 
+bool ComposizioneVoci::segue_aperta() const {
+    if (!aperta_) return false;
+    if (aperta_->chiave.empty() || ha_prezzo(aperta_->r)) return true;
+    // A note under a title is kept out of the chapter's name, as any row under it.
+    const auto it = intestazioni_.find(aperta_->chiave);
+    return it == intestazioni_.end() || !(it->second.titolo_riga && it->second.titolo.empty());
+}
+
 bool ComposizioneVoci::codici_muti(const std::string& chiave) const {
     const std::string padre = chiave_padre(chiave);
     return padre.empty() || (!intestazioni_.contains(padre) && !prezzate_viste_.contains(padre));
@@ -677,6 +685,15 @@ bool ComposizioneVoci::livello_saltato(const std::string& chiave) {
 }
 
 void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
+    if (!r.codice && r.segue_sopra && segue_aperta()) {
+        // A piece of the text above, or a note on it: the list says so, whatever the row reads.
+        if (attesa_chiusa_) attesa_chiusa_ = false;
+        rilascia_attesa();
+        ++testi_dopo_codice_;
+        testo_sopra_ = r.descrizione;
+        continua_aperta(r.descrizione, r.ordine);
+        return;
+    }
     if (!r.codice) {
         // Rows held under an item stay held past blank rows: the next code tells whether an
         // item of their group follows them.

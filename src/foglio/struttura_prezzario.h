@@ -165,8 +165,10 @@ struct VoceComposta {
 //   ("1.01", these rows, "1.01.2.a") are that level's heading, the text of its items alone,
 //   never the end of the item above; with a price they are an item of the nearest heading, with
 //   its code; in capitals they are left out, and so are a spreadsheet's error values ("#NOME?"),
-//   which end nothing. A code written twice in a row on rows without a price names one heading:
-//   the first text its title, the second its article.
+//   which end nothing; rows the reading marks as going on with the row above
+//   (`RigaLetta::segue_sopra`: pieces of a list cut into rows, notes) join the item or heading
+//   above whatever they read as. A code written twice in a row on rows without a price names one
+//   heading: the first text its title, the second its article.
 // A price in words adds nothing to a description; when it disagrees with the price it is counted.
 // Items go to `uscita`. `fine` must be called after the last row.
 class ComposizioneVoci {
@@ -254,6 +256,9 @@ class ComposizioneVoci {
     // The keys of the coded rows with a price so far: their codes only seem to head others.
     std::unordered_set<std::string> prezzate_viste_;
     bool codici_muti(const std::string& chiave) const;
+    // Whether a row marked as going on with the row above (`RigaLetta::segue_sopra`) joins the
+    // item or heading open: not a title's, whose notes stay out of its name.
+    bool segue_aperta() const;
     std::string etichetta_capo_;  // the heading the label's group stands under
     bool in_continuazione_ = false;
     // The heading whose last row a label told the label of the group above: its text loses

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cartelle_test_support.h"
@@ -18,6 +19,7 @@
 #include "foglio/biff_comune.h"
 #include "foglio/controllo_composizione.h"
 #include "foglio/struttura_prezzario.h"
+#include "foglio/testi_a_pezzi.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ std::vector<std::string> salvate(Backend& b, const std::string& path, const Json
 // The keys of the signs the composition check gives.
 const std::set<std::string> kChiaviComposizione = {
     "testoAltroGruppo",    "intestazioneInCoda", "capitoloSopraTitolo", "capitoloArticolo",
-    "continuazioneTitolo", "titoloInTesta",      "rigaScartata"};
+    "continuazioneTitolo", "titoloInTesta",      "rigaScartata",        "composizioneDubbia"};
 
 Json segnali_composizione(const Json& analisi) {
     Json out = Json::array();
@@ -590,6 +592,187 @@ void scrivi_titoli_ods(const std::string& path) {
                                     {"content.xml", content}});
 }
 
+// Items exported one text a row block, each text cut into rows at its sentences (real texts of a
+// regional list): every coded row carries a text of its own and the rows below it are its pieces,
+// whatever they start with; chapters' titles in capitals stand between, and a short text in mixed
+// case after a full stop is a piece like any other.
+struct VoceAPezzi {
+    std::string codice;
+    std::vector<std::string> pezzi;
+    std::string um, prezzo, capitolo;
+};
+const std::vector<VoceAPezzi> kVociAPezzi = {
+    {"1.01.2.a",
+     {"Installazione di attrezzatura per sondaggio, a rotazione in corrispondenza di ciascun "
+      "punto di perforazione, su aree accessibili alle attrezzature di perforazione, compreso "
+      "l\u2019onere per lo spostamento da un foro al successivo.",
+      "\u00c8 compreso quanto occorre per dare l\u2019installazione completa.",
+      "Per ogni installazione compresa la prima e l\u2019ultima: per distanza fino a 300 m"},
+     "cad",
+     "263,12",
+     "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+    {"1.01.2.b",
+     {"Installazione di attrezzatura per sondaggio, a rotazione in corrispondenza di ciascun "
+      "punto di perforazione, su aree accessibili alle attrezzature di perforazione, compreso "
+      "l\u2019onere per lo spostamento da un foro al successivo.",
+      "\u00c8 compreso quanto occorre per dare l\u2019installazione completa.",
+      "Per ogni installazione compresa la prima e l\u2019ultima: per distanza superiore a 300 m"},
+     "cad",
+     "360,53",
+     "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+    {"1.01.3.a.1",
+     {"Perforazione ad andamento verticale eseguita a rotazione a carotaggio continuo, anche di "
+      "tipo Wireline, con carotieri di diametro minimo 85 mm, escluso l\u2019uso del diamante.",
+      "\u00c8 compreso il tubo di rivestimento in terreni coesivi, l\u2019uso di tutti gli "
+      "attrezzi e gli accorgimenti necessari ad ottenere la percentuale di carotaggio richiesta.",
+      "\u00c8 inoltre compreso quanto altro occorre per dare la perforazione completa.",
+      "Per ogni metro e per profondit\u00e0 misurate a partire dal piano di campagna: in terreni a "
+      "granulometria fine (argille, limi sabbiosi): da 0,00 m a 20,00 m"},
+     "m",
+     "80,37",
+     "SONDAGGI GEOGNOSTICI A ROTAZIONE"},
+    {"1.03.2",
+     {"Installazione delle attrezzature per prova penetrometrica statica, effettuata anche con "
+      "penetrometro elettrico, su ciascuna verticale di prova da contabilizzare una volta sola "
+      "per verticale anche nel caso di ripresa di prova dopo preforo, spostamenti compresi.",
+      "\u00c8 compreso quanto altro occorre per dare l\u2019installazione completa"},
+     "cad",
+     "134,09",
+     "PROVE PENETROMETRICHE"},
+    {"1.03.3",
+     {"Prova penetrometrica statica fino alla profondit\u00e0 richiesta o fino al rifiuto.",
+      "\u00c8 compreso quanto occorre per dare la prova completa"},
+     "m",
+     "29,22",
+     "PROVE PENETROMETRICHE"},
+    {"1.03.4.a",
+     {"Standard Penetration Test eseguito nel corso di sondaggi a rotazione, con campionatore "
+      "tipo Raymond con meccanismo a sganciamento automatico.",
+      "\u00c8 compreso quanto occorre per dare la prova completa.",
+      "Per ogni prova e per profondit\u00e0 misurate a partire dal piano di campagna: da 0,00 m a "
+      "20,00 m"},
+     "cad",
+     "92,98",
+     "PROVE PENETROMETRICHE"},
+    {"1.03.4.b",
+     {"Standard Penetration Test eseguito nel corso di sondaggi a rotazione, con campionatore "
+      "tipo Raymond con meccanismo a sganciamento automatico.",
+      "\u00c8 compreso quanto occorre per dare la prova completa.",
+      "Per ogni prova e per profondit\u00e0 misurate a partire dal piano di campagna: da 20,01 m a "
+      "40,00 m"},
+     "cad",
+     "92,98",
+     "PROVE PENETROMETRICHE"},
+    {"1.04.1",
+     {"Analisi granulometrica mediante vagliatura per via secca, oppure per via umida con "
+      "lavaggio degli inerti, per quantit\u00e0 inferiori a 5 kg, con massimo di n. 8 setacci.",
+      "\u00c8 compreso quanto occorre per dare l\u2019analisi completa."},
+     "cad",
+     "59,77",
+     "ANALISI GRANULOMETRICHE"},
+    {"1.04.2",
+     {"Compenso all\u2019analisi granulometrica mediante vagliatura per quantit\u00e0 superiori "
+      "ai 5 kg.",
+      "Per ogni chilogrammo in pi\u00f9"},
+     "cad",
+     "10,12",
+     "ANALISI GRANULOMETRICHE"},
+    {"1.04.3",
+     {"Analisi granulometrica mediante aerometria.",
+      "Sono compresi: la determinazione del peso specifico assoluto con la media di almeno due "
+      "determinazioni, la determinazione della percentuale passante al setaccio ASTM 200 mesh "
+      "(apertura maglie = 0,075 mm).",
+      "\u00c8 inoltre compreso quanto altro occorre per dare l\u2019analisi completa."},
+     "cad",
+     "79,70",
+     "ANALISI GRANULOMETRICHE"},
+};
+
+// The list as delimited text: a chapter's title on its row when it changes, the code, unit and
+// price on an item's first row, its other pieces on rows without a code.
+std::string voci_a_pezzi_csv() {
+    std::string out = "Codice;Descrizione;U.M.;Prezzo\n", capitolo;
+    for (const VoceAPezzi& v : kVociAPezzi) {
+        if (v.capitolo != capitolo) out += ";" + (capitolo = v.capitolo) + ";;\n";
+        out += v.codice + ";" + v.pezzi.front() + ";" + v.um + ";" + v.prezzo + "\n";
+        for (std::size_t i = 1; i < v.pezzi.size(); ++i) out += ";" + v.pezzi[i] + ";;\n";
+    }
+    return out;
+}
+
+std::vector<std::string> voci_a_pezzi_attese() {
+    std::vector<std::string> out;
+    for (const VoceAPezzi& v : kVociAPezzi) {
+        std::string testo;
+        for (const std::string& p : v.pezzi) testo += (testo.empty() ? "" : " ") + p;
+        std::string prezzo = v.prezzo;
+        prezzo[prezzo.find(',')] = '.';
+        out.push_back(v.codice + " | " + testo + " | " + v.um + " | " + prezzo + " | " +
+                      v.capitolo);
+    }
+    return out;
+}
+
+// The same rows as a workbook, an item's code, unit and price merged down over its pieces.
+Righe voci_a_pezzi_unite() {
+    Righe r = da_csv(voci_a_pezzi_csv());
+    for (std::size_t i = 1; i < r.size(); ++i) {
+        if (r[i][0].testo.empty()) continue;
+        std::size_t giu = 0;
+        while (i + giu + 1 < r.size() && r[i + giu + 1][0].testo.empty() &&
+               std::ranges::none_of(kVociAPezzi, [&](const VoceAPezzi& v) {
+                   return v.capitolo == r[i + giu + 1][1].testo;
+               }))
+            ++giu;
+        if (giu == 0) continue;
+        for (const std::size_t c : {0, 2, 3}) r[i][c].giu = giu;
+    }
+    return r;
+}
+
+// Notes under the variants of a hierarchical list, on rows without a code: each belongs to the
+// variant above it, never to the next one or to the next article.
+const std::string kNoteSottoVoci =
+    "Codice;Descrizione;U.M.;Prezzo\n"
+    "1;INDAGINI GEOGNOSTICHE;;\n"
+    "1.01;SONDAGGI GEOGNOSTICI A ROTAZIONE;;\n"
+    "1.01.2;Installazione di attrezzatura per sondaggio, a rotazione in corrispondenza di "
+    "ciascun punto di perforazione. Per ogni installazione compresa la prima e l\u2019ultima:;;\n"
+    "1.01.2.a;per distanza fino a 300 m;cad;263,12\n"
+    ";N.B.: per distanze superiori a 300 m si applica il prezzo seguente;;\n"
+    "1.01.2.b;per distanza superiore a 300 m;cad;360,53\n"
+    ";Nel prezzo sono compresi gli spostamenti all'interno del cantiere;;\n"
+    "1.01.3;Perforazione ad andamento verticale eseguita a rotazione a carotaggio continuo, per "
+    "ogni metro:;;\n"
+    "1.01.3.a;da 0,00 m a 20,00 m;m;80,37\n"
+    ";Escluso l\u2019uso del diamante;;\n"
+    "1.01.3.b;da 20,01 m a 40,00 m;m;98,04\n"
+    ";Compreso il tubo di rivestimento in terreni coesivi;;\n"
+    "1.01.3.c;oltre i 40,00 m;m;118,94\n";
+
+const std::string kInstallazione =
+    "Installazione di attrezzatura per sondaggio, a rotazione in corrispondenza di ciascun punto "
+    "di perforazione. Per ogni installazione compresa la prima e l\u2019ultima: ";
+const std::string kPerforazione =
+    "Perforazione ad andamento verticale eseguita a rotazione a carotaggio continuo, per ogni "
+    "metro: ";
+const std::vector<std::string> kNoteSottoVociAttese = {
+    "1.01.2.a | " + kInstallazione +
+        "per distanza fino a 300 m N.B.: per distanze superiori a 300 m si applica il prezzo "
+        "seguente | cad | 263.12 | SONDAGGI GEOGNOSTICI A ROTAZIONE",
+    "1.01.2.b | " + kInstallazione +
+        "per distanza superiore a 300 m Nel prezzo sono compresi gli spostamenti all'interno del "
+        "cantiere | cad | 360.53 | SONDAGGI GEOGNOSTICI A ROTAZIONE",
+    "1.01.3.a | " + kPerforazione +
+        "da 0,00 m a 20,00 m Escluso l\u2019uso del diamante | m | 80.37 | SONDAGGI GEOGNOSTICI A "
+        "ROTAZIONE",
+    "1.01.3.b | " + kPerforazione +
+        "da 20,01 m a 40,00 m Compreso il tubo di rivestimento in terreni coesivi | m | 98.04 | "
+        "SONDAGGI GEOGNOSTICI A ROTAZIONE",
+    "1.01.3.c | " + kPerforazione +
+        "oltre i 40,00 m | m | 118.94 | SONDAGGI GEOGNOSTICI A ROTAZIONE",
+};
+
 }  // namespace
 
 // Each structure, as delimited text and as a workbook (with a light fill over the whole sheet for
@@ -639,6 +822,12 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
     forme.push_back({"texts continued on rows under titles in mixed case",
                      csv("continuazioni_miste", sostituito(kContinuazioni, titoli_misti)),
                      continuazioni_miste});
+    forme.push_back({"texts cut into rows at their sentences", csv("a_pezzi", voci_a_pezzi_csv()),
+                     voci_a_pezzi_attese()});
+    forme.push_back({"texts cut into rows at their sentences, cells merged down",
+                     xlsx("a_pezzi_unite", voci_a_pezzi_unite(), false), voci_a_pezzi_attese()});
+    forme.push_back(
+        {"notes under variants", csv("note_sotto_voci", kNoteSottoVoci), kNoteSottoVociAttese});
     forme.push_back({"properties under variants, labels over series", csv("proprieta", kProprieta),
                      kProprietaAttese});
     forme.push_back({"properties under variants, labels over series, filled sheet",
@@ -692,6 +881,92 @@ TEST(ComposizioneTesti, StructuresImportByPressingNext) {
         const std::vector<std::string> lette = salvate(b, f.file, proposta);
         EXPECT_EQ(lette, f.attese) << proposta.dump();
     }
+}
+
+// The same list cut into pieces read without the judgement over the whole list (as a mapping
+// saved before it, or a hand that turns it off): the check, on its own, counts the items stored
+// wrong, each once, the items whose text took a piece and those that lost it.
+TEST(ComposizioneTesti, CheckCountsTheItemsOfAListCutIntoPiecesReadPieceByPiece) {
+    Backend b;
+    const std::string path = b.dir.path().string() + "/a_pezzi.csv";
+    std::ofstream(path, std::ios::binary) << voci_a_pezzi_csv();
+    Json proposta = b.ok_json("import_guess_mapping", Json{{"path", path}}.dump());
+    ASSERT_EQ(proposta["testiAPezzi"], true) << proposta.dump();
+    proposta["testiAPezzi"] = false;
+    const Json a = b.ok_json("import_analyze", Json{{"path", path}, {"mapping", proposta}}.dump());
+    const std::vector<std::string> lette = salvate(b, path, proposta);
+    const std::vector<std::string> attese = voci_a_pezzi_attese();
+    ASSERT_EQ(lette.size(), attese.size());
+    std::size_t sbagliate = 0;
+    for (std::size_t i = 0; i < lette.size(); ++i) sbagliate += lette[i] != attese[i];
+    std::size_t contate = 0;
+    for (const Json& s : segnali_composizione(a)) contate += s["conteggio"].get<std::size_t>();
+    EXPECT_GT(sbagliate, 0u);
+    EXPECT_GE(contate, sbagliate) << a["segnali"].dump();
+    EXPECT_LE(contate, 2 * sbagliate) << a["segnali"].dump();
+}
+
+// What a row says of itself: a note opening on the item above, a row that may head the items
+// below among pieces; and the whole list's judgement, over runs of rows under items.
+TEST(ComposizioneTesti, RowsThatGoOnAreToldByThemselvesAndByTheWholeList) {
+    for (const auto& [testo, nota] : std::vector<std::pair<std::string, bool>>{
+             {"N.B.: per lavori eseguiti in quota si applica il compenso", true},
+             {"Nel prezzo sono compresi i ponteggi", true},
+             {"Sono compresi: il carico, lo scarico", true},
+             {"Compreso il trasporto a discarica", true},
+             {"Compresa la fornitura del materiale", true},
+             {"Escluso il ripristino", true},
+             {"\u00c8 compreso quanto occorre", true},
+             {"Note:", false},  // the opening alone heads the notes below it
+             {"Comprensivo di trasporto", false},
+             {"Esclusivamente per interni", false},
+             {"Scavo a sezione obbligata", false}})
+        EXPECT_EQ(apre_nota(testo), nota) << testo;
+    for (const auto& [testo, sopra, intesta] :
+         std::vector<std::tuple<std::string, std::string, bool>>{
+             {"Pavimenti e rivestimenti", "lavoro finito a regola d'arte.", true},
+             {"1.02 - Murature", "lavoro finito.", true},
+             {"Pavimenti e rivestimenti", "compresi i giunti a bicchiere e", false},
+             {"Sovrapprezzo per forniture inferiori", "costituiti da:", false},
+             {"Per ogni prova e per profondit\u00e0: da 0,00 m a 20,00 m", "completa.", false},
+             {"600 mm e guide al pavimento", "larghezza", false},
+             {"-10 \u00b0C. I teli posati con sormonta", "flessibilit\u00e0 a freddo", false}})
+        EXPECT_EQ(puo_intestare(testo, sopra, false), intesta) << testo;
+    // A list that sets its titles apart writes none in mixed case; a code still names one.
+    EXPECT_FALSE(puo_intestare("Pavimenti e rivestimenti", "regola d'arte.", true));
+    EXPECT_TRUE(puo_intestare("1.02 - Murature", "regola d'arte.", true));
+    // Rows: with a code, priced, text, a title.
+    using Riga = std::tuple<bool, bool, std::string, bool>;
+    const std::vector<Riga> pezzi = {{true, true, "Scavo di sbancamento.", false},
+                                     {false, false, "Misurato in sezione.", false},
+                                     {true, true, "Scavo a sezione obbligata.", false},
+                                     {false, false, "misurato in sezione", false},
+                                     {true, true, "Rinterro con materiale di risulta.", false},
+                                     {false, false, "Secondo la direzione lavori.", false},
+                                     {true, true, "Demolizione di muratura piena.", false}};
+    const auto giudica = [](const std::vector<Riga>& righe) {
+        TestiAPezzi t;
+        for (const auto& [codice, prezzata, testo, titolo] : righe)
+            t.riga(codice, prezzata, testo, titolo);
+        return t.a_pezzi();
+    };
+    EXPECT_TRUE(giudica(pezzi));
+    // Runs that head a fragment ("diametro 60 mm"), more than one in ten: no pieces.
+    std::vector<Riga> con_testa = pezzi;
+    con_testa.insert(con_testa.end(), {{false, false, "Tubi in acciaio zincato:", false},
+                                       {true, true, "diametro 60 mm", false}});
+    EXPECT_FALSE(giudica(con_testa));
+    // Runs set apart by a blank row or a title weigh nothing.
+    std::vector<Riga> staccate;
+    for (const Riga& r : pezzi) {
+        if (!std::get<0>(r)) staccate.push_back({false, false, "", false});
+        staccate.push_back(r);
+    }
+    EXPECT_FALSE(giudica(staccate));
+    std::vector<Riga> titoli = pezzi;
+    for (Riga& r : titoli)
+        if (!std::get<0>(r)) r = {false, false, "OPERE EDILI", true};
+    EXPECT_FALSE(giudica(titoli));
 }
 
 // A cell holding a spreadsheet's error value ("#NOME?") carries no text: it is left out of the
@@ -780,6 +1055,25 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
         Json segnali;  // [{"chiave","conteggio","esempi"}]
         // The table's header as a printed list's reader gives it: each cell's lines.
         std::vector<std::vector<std::string>> intestazione{};
+    };
+    // Items of a group under their heading, a row without a code between two of them.
+    const std::vector<Riga> sotto_voce = {
+        {0, "1.01", false, "SCAVI"},
+        {1, "1.01.1", true, "Scavo di sbancamento eseguito con mezzi meccanici"},
+        {2, "", false, "Con finitura liscia"},
+        {3, "1.01.2", true, "Rinterro con materiale di risulta"},
+    };
+    // Items whose texts go on over rows of their own, each next item with a text of its own.
+    const std::vector<Riga> a_pezzi = {
+        {0, "A.1", true, "Scavo di sbancamento eseguito con mezzi meccanici."},
+        {1, "", false, "Misurato in sezione effettiva."},
+        {2, "A.2", true, "Scavo a sezione obbligata eseguito con mezzi meccanici."},
+        {3, "", false, "Misurato in sezione effettiva."},
+        {4, "", false, "Eseguito anche in presenza di acqua di falda."},
+        {5, "A.3", true, "Rinterro con materiale di risulta proveniente dagli scavi."},
+        {6, "", false, "Secondo le indicazioni della direzione dei lavori."},
+        {7, "A.4", true, "Demolizione di muratura in mattoni pieni."},
+        {8, "", false, "Misurata vuoto per pieno."},
     };
     // An article's text row over its variants, then single items.
     const std::vector<Riga> singole = {
@@ -1176,6 +1470,34 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
           {3, "01.A09.004", "", {}}},
          Json::array(),
          intestazione_al_centro},
+        // A row right under an item, taken as the label of the next item of its group, which
+        // carries a text of its own: no rule names it, the list leaves both items in doubt.
+        {"a row under an item opening the next one, which has a text of its own",
+         sotto_voce,
+         {{1, "1.01.1", "", {}}, {3, "1.01.2", "", {{2, R::testa}}}},
+         {{{"chiave", "composizioneDubbia"}, {"conteggio", 2}, {"esempi", {"1.01.1", "1.01.2"}}}}},
+        {"the same row ending the item above",
+         sotto_voce,
+         {{1, "1.01.1", "", {{2, R::coda}}}, {3, "1.01.2", "", {}}},
+         Json::array()},
+        // Cut into pieces (every run of rows under an item followed by a text of its own): a
+        // piece opening the next item is named with the item that lacks it.
+        {"a piece of a list cut into pieces opening the next item",
+         a_pezzi,
+         {{0, "A.1", "", {{1, R::coda}}},
+          {2, "A.2", "", {{3, R::coda}}},
+          {5, "A.3", "", {{4, R::testa}, {6, R::coda}}},
+          {7, "A.4", "", {{8, R::coda}}}},
+         {{{"chiave", "continuazioneTitolo"},
+           {"conteggio", 2},
+           {"esempi", {"Eseguito anche in presenza di acqua di falda."}}}}},
+        {"the same pieces each ending its item",
+         a_pezzi,
+         {{0, "A.1", "", {{1, R::coda}}},
+          {2, "A.2", "", {{3, R::coda}, {4, R::coda}}},
+          {5, "A.3", "", {{6, R::coda}}},
+          {7, "A.4", "", {{8, R::coda}}}},
+         Json::array()},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

@@ -397,6 +397,35 @@ Forma un_foglio_per_capitolo(const std::string& dir) {
 
 // One sheet per chapter, the code over three columns whose first, the chapter's code, is the
 // same on every row of a sheet: it tells no row of a sheet apart, yet it is part of every code.
+// A code over two columns, its chapter's part printed once, on the first row of the chapter
+// ("1.01" | "2.a", then "" | "2.b"), the chapters' titles in the descriptions' column: every item
+// stores its whole code, as on that row.
+Forma codice_una_volta(const std::string& dir) {
+    Forma f{dir + "/codice_una_volta.xlsx", {}, {}};
+    Righe righe = frontespizio(6);
+    righe.push_back(
+        {t("Capitolo"), t("Voce"), t("Descrizione"), t("U.M."), t("Prezzo"), t("% M.O.")});
+    std::string ultimo, capitolo, titolo;
+    for (const Sorgente& s : sorgente()) {
+        if (s.capitolo != ultimo) {
+            ultimo = s.capitolo;
+            titolo = unisci(s.seg, 0, 2) + " - " + s.capitolo;
+            righe.push_back({t(""), t(""), t(titolo)});
+        }
+        const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
+        const std::string cap = unisci(s.seg, 0, 2);
+        righe.push_back({t(cap != capitolo ? cap : ""), t(unisci(s.seg, 2, s.seg.size())), t(descr),
+                         t(s.um), n(s.prezzo), n(s.mdo)});
+        capitolo = cap;
+        f.attese.push_back({unisci(s.seg, 0, s.seg.size()), descr, s.um, titolo, s.prezzo, s.mdo});
+    }
+    scrivi_xlsx(f.file, {{"Elenco", righe}});
+    f.proposta = {{"headerRows", 10}, {"colonneCodice", {0, 1}}, {"colDescrizione", 2},
+                  {"colUm", 3},       {"colPrezzo", 4},          {"colMdo", 5}};
+    f.anche = {"ods"};
+    return f;
+}
+
 Forma capitolo_per_foglio(const std::string& dir) {
     Forma f{dir + "/capitolo_per_foglio.xlsx", {}, {}};
     std::vector<std::pair<std::string, Righe>> fogli;
@@ -760,7 +789,7 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
     const std::string dir = b.dir.path().string();
     std::vector<Forma> forme;
     for (Forma (*fa)(const std::string&) :
-         {codice_diviso, due_descrizioni, varianti, costo_e_manodopera, due_anni,
+         {codice_diviso, codice_una_volta, due_descrizioni, varianti, costo_e_manodopera, due_anni,
           un_foglio_per_capitolo, capitolo_per_foglio, note_in_mezzo, numero_e_codice,
           titoli_codificati, stampato, istruzioni_e_indice, sicurezza_e_manodopera,
           manodopera_doppia, importi_in_testo, livelli_cartella})

@@ -27,9 +27,9 @@ const std::string kCartellaStampati =
 // The warnings of codes not read and of texts composed wrong: none of them may name a list
 // printed as written.
 constexpr const char* kTestiSbagliati[] = {
-    "codiciNonLetti",   "testoAltroGruppo",     "intestazioneInCoda",  "capitoloSopraTitolo",
-    "capitoloArticolo", "continuazioneTitolo",  "titoloInTesta",       "pdfAnnuncioInCoda",
-    "rigaScartata",     "intestazioneNelTesto", "pdfRipetutaNelleVoci"};
+    "codiciNonLetti",   "testoAltroGruppo",     "intestazioneInCoda",   "capitoloSopraTitolo",
+    "capitoloArticolo", "continuazioneTitolo",  "titoloInTesta",        "pdfAnnuncioInCoda",
+    "rigaScartata",     "intestazioneNelTesto", "pdfRipetutaNelleVoci", "composizioneDubbia"};
 
 std::vector<std::string> righe_di_testo(const std::string& testo) {
     std::vector<std::string> out;

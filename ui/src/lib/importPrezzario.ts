@@ -36,6 +36,8 @@ export interface ColumnMapping {
   capitoloDaFoglio?: boolean;
   /** Articles on rows of their own: a text alone heads the coded items below it. */
   articoliPerRighe?: boolean;
+  /** Judged over the whole list: rows without a code under an item are pieces of its text. */
+  testiAPezzi?: boolean;
   /** The sheets read in order as one list (its first is `sheet`); null: `sheet` alone. */
   fogli?: string[] | null;
   /** `colMdo` holds the labour as an amount in euro, turned into the share of the price. */
@@ -171,6 +173,9 @@ export const CHIAVI_SEGNALI = [
   'titoloInTesta',
   'rigaScartata',
   'intestazioneNelTesto',
+  // Apart from them: the items whose text took a row that the other reading gives the item above,
+  // when the warnings above name fewer items.
+  'composizioneDubbia',
   'manodoperaSenzaNome',
   'prezzoCosto',
   'altraColonnaPrezzo',
