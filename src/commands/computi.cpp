@@ -8,6 +8,7 @@
 #include "db/load.h"
 #include "db/readers.h"
 #include "db/rows.h"
+#include "db/transaction.h"
 #include "db/uuid.h"
 #include "export/documento.h"
 #include "export/guardia_emessi.h"
@@ -146,7 +147,25 @@ Result<JsonOut> cmd_set_computo_nel_qe(CommandContext& ctx) {
 }
 
 Result<JsonOut> cmd_set_computo_a_corpo(CommandContext& ctx) {
-    return set_flag(ctx, "aCorpo", "UPDATE computi SET a_corpo=?2 WHERE id=?1", "a_corpo");
+    const std::string id = TRY(arg_text(ctx, "id"));
+    const bool value = TRY(arg_bool(ctx, "aCorpo"));
+    DbLock lock(expect_db(ctx.app));
+    const std::vector<bool> ora =
+        TRY(db::query_all(lock.conn(), "SELECT a_corpo FROM computi WHERE id=?1", {id},
+                          [](const db::Row& row) { return db::get_flag(row, 0); }));
+    if (ora.empty() || ora.front() == value) return json_null();
+    // An issued certificate keeps the kind it printed the bill's rows with.
+    TRY(controlla_emessi(lock.conn(), Toccato::Computo, id));
+    db::Transaction tx = TRY(db::Transaction::begin(lock));
+    TRY(db::execute(lock.conn(), "UPDATE computi SET a_corpo=?2 WHERE id=?1", {id, value ? 1 : 0}));
+    // The rows statements of the contract took from the bill follow its kind: none of them is
+    // issued, or the switch was refused above.
+    TRY(db::execute(lock.conn(),
+                    "UPDATE sal_righe SET a_corpo=?2 WHERE a_corpo IS NOT NULL AND riga_id IN "
+                    "(SELECT id FROM righe_computo WHERE computo_id=?1)",
+                    {id, value ? 1 : 0}));
+    TRY(tx.commit());
+    return json_null();
 }
 
 Result<JsonOut> cmd_set_computo_semplificata(CommandContext& ctx) {

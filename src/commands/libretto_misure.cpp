@@ -224,6 +224,14 @@ Result<JsonOut> rispondi_misura(sqlite3* conn, std::string_view id) {
 Status libretto_nei_sal(sqlite3* conn, std::string_view computo_id,
                         const std::optional<std::string>& sal_id,
                         const std::optional<std::string>& riga_lasciata) {
+    // An archive without a book has nothing to sum: a statement of 10,000 rows is not read for it.
+    if (!riga_lasciata) {
+        db::Statement libro =
+            TRY(db::Statement::prepare(conn, "SELECT EXISTS (SELECT 1 FROM libretto_misure)"));
+        if (!TRY(db::query_first(libro, {},
+                                 [](const db::Row& row) { return db::get_flag(row, 0); })))
+            return {};
+    }
     const std::vector<SalDelLibro> sal = TRY(sal_del_libro(conn, computo_id));
     db::Statement update = TRY(db::Statement::prepare(
         conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1 AND qta_eseguita IS NOT ?2"));

@@ -178,8 +178,7 @@ Result<std::vector<RigaNuova>> righe_orfane(sqlite3* conn, std::string_view prec
     return db::query_all(
         conn,
         "SELECT p.riga_id, p.codice, p.descrizione, p.um, p.prezzo, p.qta_totale, "
-        "p.qta_eseguita, p.posizione, COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN "
-        "computi kb ON kb.id = kr.computo_id WHERE kr.id = p.riga_id), p.a_corpo, (SELECT "
+        "p.qta_eseguita, p.posizione, COALESCE(p.a_corpo, (SELECT "
         "c.a_corpo FROM sal s JOIN "
         "computi c ON c.id = s.computo_id WHERE s.id = p.sal_id)) FROM sal_righe p WHERE "
         "p.sal_id=?1 AND p.qta_eseguita > 0 AND (p.riga_id IS NULL OR NOT EXISTS (SELECT 1 FROM "
@@ -212,14 +211,11 @@ Result<std::optional<std::string>> riga_scesa(sqlite3* conn, std::string_view pr
     // inside the join's condition, 10,000 rows took 45 s.
     const std::vector<std::string> scese = TRY(db::query_all(
         conn,
-        "WITH nuove AS (SELECT COALESCE(n.riga_id, '') AS riga, SUM(imp_sal(COALESCE((SELECT "
-        "kb.a_corpo FROM righe_computo kr JOIN "
-        "computi kb ON kb.id = kr.computo_id WHERE kr.id = n.riga_id), n.a_corpo, c.a_corpo), "
+        "WITH nuove AS (SELECT COALESCE(n.riga_id, '') AS riga, SUM(imp_sal(COALESCE(n.a_corpo, c.a_corpo), "
         "n.qta_eseguita, n.qta_totale, n.prezzo)) AS importo FROM sal_righe n JOIN sal ns ON "
         "ns.id = n.sal_id JOIN computi c ON c.id = ns.computo_id WHERE n.sal_id=?2 GROUP BY 1), "
         "prima AS (SELECT p.posizione, COALESCE(NULLIF(TRIM(p.codice),''), p.descrizione) AS "
-        "nome, imp_sal(COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN computi kb ON "
-        "kb.id = kr.computo_id WHERE kr.id = p.riga_id), p.a_corpo, c.a_corpo), p.qta_eseguita, "
+        "nome, imp_sal(COALESCE(p.a_corpo, c.a_corpo), p.qta_eseguita, "
         "p.qta_totale, p.prezzo) AS importo, COALESCE(" +
             riga_nel_contratto("?3") +
             ", '') AS riga FROM sal_righe p JOIN sal ps ON ps.id = p.sal_id JOIN computi c ON "
@@ -412,11 +408,13 @@ Result<SalElencato> elencato(sqlite3* conn, Sal sal, const Project& project, boo
     RecuperoAnticipazione r;
     if (sal.contratto) {
         // The contract's statement: its day-work is in its works, and it follows the project's.
-        r = TRY(calc_recupero_contratto(conn, sal, project));
-        sal.importo = TRY(maturato_stato(conn, sal.id));
         out.economie = TRY(load_economie_sal(conn, project, sal.numero));
+        sal.importo = round_importo(out.importi.eseguito.netto + totale_economie(out.economie), 2);
         out.importo_precedente =
             TRY(maturato_precedenti(conn, TRY(stati_precedenti(conn, project.id, sal.numero))));
+        r = TRY(calc_recupero_contratto(
+            conn, sal, project,
+            FigureDelSal{sal.importo, out.importo_precedente, out.importi.contratto.netto}));
     } else {
         r = TRY(calc_recupero_anticipazione(conn, sal.computo_id, sal.numero,
                                             project.anticipazione_pct));
@@ -819,8 +817,7 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
         const Computo computo = TRY(load_computo(conn, sal.computo_id));
         db::Statement tipo_stmt = TRY(db::Statement::prepare(
             conn,
-            "SELECT COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN computi kb ON kb.id = "
-            "kr.computo_id WHERE kr.id = r.riga_id), r.a_corpo, ?2) FROM sal_righe r WHERE "
+            "SELECT COALESCE(r.a_corpo, ?2) FROM sal_righe r WHERE "
             "r.id=?1"));
         const bool a_corpo =
             TRY(db::query_first(tipo_stmt, {id, computo.a_corpo ? 1 : 0},

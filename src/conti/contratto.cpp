@@ -201,7 +201,8 @@ Status economie_nei_sal(sqlite3* conn, std::string_view project_id) {
 }
 
 Result<RecuperoAnticipazione> calc_recupero_contratto(sqlite3* conn, const Sal& sal,
-                                                      const Project& project) {
+                                                      const Project& project,
+                                                      const std::optional<FigureDelSal>& noto) {
     const double pct = project.anticipazione_pct;
     if (!(pct > 0.0)) return RecuperoAnticipazione{};
     // Issued certificates from the ledger, open contract statements from their rows, in number
@@ -247,13 +248,19 @@ Result<RecuperoAnticipazione> calc_recupero_contratto(sqlite3* conn, const Sal& 
             maturato = passo.pagato->maturato;
         } else {
             const SalDelProgetto& s = *passo.aperto;
+            // This statement's own figures, when the caller has them: each is a whole reading
+            // of its rows.
+            const bool figure = questo && noto.has_value();
             if (!concessa)
-                anticipata =
-                    calc_importo_pct(TRY(load_importi_stato(conn, s.id)).contratto.netto, pct);
+                anticipata = calc_importo_pct(
+                    figure ? noto->contratto : TRY(load_importi_stato(conn, s.id)).contratto.netto,
+                    pct);
             sospeso = s.sospeso_chiesto && check_limite_sospensione(s.data) && !project.pnrr;
-            maturato = TRY(maturato_stato(conn, s.id));
+            maturato = figure ? noto->maturato : TRY(maturato_stato(conn, s.id));
             const double prima =
-                TRY(maturato_precedenti(conn, TRY(stati_precedenti(conn, project.id, s.numero))));
+                figure ? noto->precedente
+                       : TRY(maturato_precedenti(
+                             conn, TRY(stati_precedenti(conn, project.id, s.numero))));
             const double delta = round_importo(maturato - prima, 2);
             const double da_recuperare = round_importo(anticipata - recuperato, 2);
             recupero = sospeso ? 0.0 : std::min(calc_importo_pct(delta, pct), da_recuperare);

@@ -112,5 +112,13 @@ Status economie_nei_sal(sqlite3* conn, std::string_view project_id);
 // certificate of the project with its ledger figures, the open contract statements worked out
 // from their rows; the advance is the one a certificate granted, else `anticipazione_pct` of the
 // contract under the discount.
-Result<RecuperoAnticipazione> calc_recupero_contratto(sqlite3* conn, const Sal& sal,
-                                                      const Project& project);
+// `noto`, when the caller has worked them out already, are the statement's own figures: its
+// works to date, those of the statements it follows, and its contract under the discount.
+struct FigureDelSal {
+    double maturato = 0.0;
+    double precedente = 0.0;
+    double contratto = 0.0;
+};
+Result<RecuperoAnticipazione> calc_recupero_contratto(
+    sqlite3* conn, const Sal& sal, const Project& project,
+    const std::optional<FigureDelSal>& noto = std::nullopt);

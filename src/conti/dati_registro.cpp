@@ -31,8 +31,7 @@ Result<std::vector<RigaContabile>> load_righe_contabili(sqlite3* conn, std::stri
     return db::query_all(
         conn,
         "SELECT r.codice, r.descrizione, r.um, r.prezzo, r.qta_eseguita, r.qta_totale, "
-        "COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN computi kb ON kb.id = "
-        "kr.computo_id WHERE kr.id = r.riga_id), r.a_corpo, c.a_corpo) "
+        "COALESCE(r.a_corpo, c.a_corpo) "
         "FROM sal_righe r JOIN sal s ON s.id = r.sal_id JOIN computi c ON c.id = s.computo_id "
         "WHERE r.sal_id=?1 ORDER BY r.posizione",
         {sal_id}, [](const db::Row& row) -> Result<RigaContabile> {
@@ -95,10 +94,7 @@ Result<DatiRegistro> load_dati_registro(sqlite3* conn, std::string_view sal_id) 
     db::Statement capitoli = TRY(db::Statement::prepare(
         conn,
         "SELECT CASE WHEN chiave_capitolo(rc.capitolo) = '' THEN '(senza categoria)' ELSE "
-        "chiave_capitolo(rc.capitolo) END, COUNT(*), COALESCE(SUM(imp_sal(COALESCE((SELECT "
-        "kb.a_corpo FROM "
-        "righe_computo kr JOIN computi kb ON kb.id = kr.computo_id WHERE kr.id = sr.riga_id), "
-        "sr.a_corpo, c.a_corpo), "
+        "chiave_capitolo(rc.capitolo) END, COUNT(*), COALESCE(SUM(imp_sal(COALESCE(sr.a_corpo, c.a_corpo), "
         "sr.qta_eseguita, sr.qta_totale, sr.prezzo)),0) FROM sal_righe sr JOIN sal s ON s.id = "
         "sr.sal_id JOIN computi c ON c.id = s.computo_id LEFT JOIN righe_computo rc ON rc.id = "
         "sr.riga_id WHERE sr.sal_id=?1 AND sr.qta_eseguita <> 0 GROUP BY "
@@ -184,7 +180,13 @@ Result<DatiContoFinale> load_dati_conto_finale(sqlite3* conn, std::string_view r
     if (project.anticipazione_pct > 0.0) {
         const RecuperoAnticipazione r =
             contratto_intero
-                ? TRY(calc_recupero_contratto(conn, TRY(load_sal(conn, ultimo.id)), project))
+                ? TRY(calc_recupero_contratto(
+                      conn, TRY(load_sal(conn, ultimo.id)), project,
+                      FigureDelSal{
+                          round_importo(d.importi.eseguito.netto + d.economia, 2),
+                          TRY(maturato_precedenti(
+                              conn, TRY(stati_precedenti(conn, project.id, ultimo.numero)))),
+                          d.importi.contratto.netto}))
                 : TRY(calc_recupero_anticipazione(conn, computo_id, ultimo.numero,
                                                   project.anticipazione_pct));
         // A later issued certificate than the last statement there (a copy restored from

@@ -286,9 +286,7 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
     d.righe = TRY(db::query_all(
         conn,
         "SELECT r.codice, r.descrizione, r.um, r.prezzo, r.qta_eseguita, r.qta_totale, r.riga_id, "
-        "COALESCE(rc.sicurezza, 0), COALESCE(rc.incidenza_mdo, 0), COALESCE((SELECT kb.a_corpo "
-        "FROM righe_computo kr JOIN computi kb ON kb.id = kr.computo_id WHERE kr.id = "
-        "r.riga_id), r.a_corpo, ?2), CASE WHEN rc.id IS NULL THEN NULL ELSE "
+        "COALESCE(rc.sicurezza, 0), COALESCE(rc.incidenza_mdo, 0), COALESCE(r.a_corpo, ?2), CASE WHEN rc.id IS NULL THEN NULL ELSE "
         "chiave_capitolo(rc.capitolo) END FROM sal_righe r LEFT JOIN righe_computo rc ON rc.id = "
         "r.riga_id WHERE r.sal_id=?1 ORDER BY r.posizione, r.rowid",
         {sal_id, computo.a_corpo ? 1 : 0}, read_dati_sal_riga));
@@ -302,10 +300,13 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
         // bill they were made from, and takes the day-work booked up to it.
         const std::vector<StatoPrecedente> precedenti =
             TRY(stati_precedenti(conn, project.id, sal.numero));
-        for (const StatoPrecedente& p : precedenti)
+        double somma = 0.0;
+        for (const StatoPrecedente& p : precedenti) {
             d.precedenti.push_back(p.maturato_pagato ? *p.maturato_pagato
                                                      : TRY(maturato_stato(conn, *p.id)));
-        d.totale_precedente = TRY(maturato_precedenti(conn, precedenti));
+            somma += d.precedenti.back();
+        }
+        d.totale_precedente = round_importo(somma, 2);
         if (d.precedenti.size() < 2) d.precedenti.clear();
         for (const ListaEconomiaSal& l : TRY(load_economie_sal(conn, project, sal.numero))) {
             ListaEconomiaStampata s{l.titolo, l.data, l.sal_numero, {}, l.importo};
@@ -317,7 +318,9 @@ Result<DatiSal> load_dati_sal(sqlite3* conn, std::string_view sal_id) {
         double economia = 0.0;
         for (const ListaEconomiaStampata& l : d.economie) economia += l.importo;
         d.economia = round_importo(economia, 2);
-        recupero = TRY(calc_recupero_contratto(conn, sal, project));
+        const FigureDelSal figure{round_importo(importi_lavori_sal(d).netto + d.economia, 2),
+                                  d.totale_precedente, importi_contratto_sal(d).netto};
+        recupero = TRY(calc_recupero_contratto(conn, sal, project, figure));
     } else {
         d.totale_precedente = TRY(netto_stato_precedente(conn, sal.computo_id, sal.numero));
         recupero = TRY(calc_recupero_anticipazione(conn, sal.computo_id, sal.numero,

@@ -60,8 +60,7 @@ Result<ImportiStato> load_importi_stato(sqlite3* conn, std::string_view sal_id) 
     const Project project = TRY(load_project(conn, progetti.front()));
     const std::vector<RigaStato> righe = TRY(db::query_all(
         conn,
-        "SELECT COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN computi kb ON kb.id = "
-        "kr.computo_id WHERE kr.id = r.riga_id), r.a_corpo, c.a_corpo), r.prezzo, r.qta_eseguita, "
+        "SELECT COALESCE(r.a_corpo, c.a_corpo), r.prezzo, r.qta_eseguita, "
         "r.qta_totale, COALESCE(rc.sicurezza, 0), "
         "COALESCE(rc.incidenza_mdo, 0) FROM sal_righe r JOIN sal s ON s.id = r.sal_id "
         "JOIN computi c ON c.id = s.computo_id LEFT JOIN righe_computo rc ON rc.id = r.riga_id "

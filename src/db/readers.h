@@ -35,17 +35,15 @@ inline constexpr std::string_view RIGA_COMPUTO_SELECT =
 // Progress statements with their amount; add " WHERE s.id=?1" or
 // " WHERE s.computo_id=?1 ORDER BY s.numero".
 inline constexpr std::string_view SAL_SELECT =
-    "SELECT s.*, (SELECT COALESCE(SUM(imp_sal(COALESCE((SELECT kb.a_corpo FROM righe_computo kr "
-    "JOIN computi kb ON kb.id = kr.computo_id WHERE kr.id = r.riga_id), r.a_corpo, c.a_corpo), "
+    "SELECT s.*, (SELECT COALESCE(SUM(imp_sal(COALESCE(r.a_corpo, c.a_corpo), "
     "r.qta_eseguita, r.qta_totale, "
     "r.prezzo)),0) FROM sal_righe r JOIN computi c ON c.id = s.computo_id WHERE r.sal_id=s.id) "
     "AS importo FROM sal s";
 
-// Rows of progress statements with their lump-sum flag as `tipo_corpo` (their bill row's bill's,
-// else the row's own, else its statement's bill's); add " WHERE r.sal_id=?1 ORDER BY r.posizione".
+// Rows of progress statements with their lump-sum flag as `tipo_corpo` (the row's own, else its
+// statement's bill's); add " WHERE r.sal_id=?1 ORDER BY r.posizione".
 inline constexpr std::string_view SAL_RIGA_SELECT =
-    "SELECT r.*, COALESCE((SELECT kb.a_corpo FROM righe_computo kr JOIN computi kb ON kb.id = "
-    "kr.computo_id WHERE kr.id = r.riga_id), r.a_corpo, c.a_corpo) AS tipo_corpo FROM sal_righe "
+    "SELECT r.*, COALESCE(r.a_corpo, c.a_corpo) AS tipo_corpo FROM sal_righe "
     "r JOIN sal s ON s.id = r.sal_id "
     "JOIN computi c ON c.id = s.computo_id";
 

@@ -258,8 +258,8 @@ TEST(SalDocumenti, PrivateStatementAsksWhatTheCertificateAsks) {
 TEST(SalDocumenti, LumpSumBillPrintsPercentagesInBothFormats) {
     SalDocumentiFixture f;
     f.b.exec(
-        "UPDATE computi SET a_corpo=1; UPDATE sal_righe SET qta_totale=200, qta_eseguita=80 "
-        "WHERE sal_id='" +
+        "UPDATE computi SET a_corpo=1; UPDATE sal_righe SET qta_totale=200, qta_eseguita=80, "
+        "a_corpo=1 WHERE sal_id='" +
         f.sal[0] +
         "';"
         "INSERT INTO sal_righe (id, sal_id, descrizione, prezzo, qta_totale, qta_eseguita, "

@@ -974,7 +974,8 @@ TEST(SalStati, QuantitiesHoldThreeDecimalsThroughTheCommands) {
 
     // A lump-sum row takes its percentage at four decimals, as its field does, and keeps the
     // exact quantity it stands for: 12.3456 % of 7 is 0.864192, read back as 12.3456 %.
-    b.exec("UPDATE computi SET a_corpo=1; UPDATE sal_righe SET qta_totale=7 WHERE riga_id='A'");
+    b.ok("set_computo_a_corpo", R"({"id":"c","aCorpo":true})");
+    b.exec("UPDATE sal_righe SET qta_totale=7 WHERE riga_id='A'");
     const std::string a = id_riga(b, sal, "A");
     EXPECT_EQ(b.error("update_sal_riga", Json{{"id", a}, {"percentuale", 12.34567}}.dump()),
               "errore: «12.34567» ha più di 4 decimali, quanti ne tiene una quantità: il campo "
