@@ -204,8 +204,39 @@ Result<std::string> build_registro_xlsx(const DatiRegistro& d) {
     row += 2;
     TRY(write_xlsx_text(sheet, row, 5, translate(lang, "doc.col.totale"), f.bold));
     TRY(write_xlsx_importo(sheet, row, 6, totale, f));
-    TRY(write_righe_ribasso_xlsx(sheet, row + 1, 5, f, d.importi.eseguito, d.importi.ribasso,
-                                 lang));
+    const std::uint32_t dopo_ribasso = TRY(write_righe_ribasso_xlsx(
+        sheet, row + 1, 5, f, d.importi.eseguito, d.importi.ribasso, lang));
+    if (!d.economie.empty()) {
+        // The day-work the statement pays, its lines at their net prices, then the works' net
+        // amount with it.
+        row = dopo_ribasso + 1;
+        TRY(write_xlsx_text(sheet, row, 0, translate(lang, "stampa.sal.sezEconomia"), f.bold));
+        ++row;
+        const std::vector<std::string> testa =
+            translate_all(lang, {"eco.panel.tit", "doc.col.descrizione", "doc.col.um",
+                                 "doc.col.quantita", "doc.col.prezzo", "doc.col.importo"});
+        for (lxw_col_t c = 0; c < 6; ++c)
+            TRY(write_xlsx_text(sheet, row, static_cast<lxw_col_t>(c + 1), testa[c], f.bold));
+        for (const ListaEconomiaStampata& l : d.economie)
+            for (const ListaEconomiaStampata::Riga& r : l.righe) {
+                ++row;
+                TRY(write_xlsx_text(sheet, row, 1,
+                                    l.titolo + (l.data ? " " + format_data_it(*l.data) : ""),
+                                    nullptr));
+                TRY(write_xlsx_text(sheet, row, 2, r.descrizione, nullptr));
+                TRY(write_xlsx_text(sheet, row, 3, r.um.value_or(""), nullptr));
+                TRY(write_xlsx_quantita(sheet, row, 4, r.qty, f));
+                TRY(write_xlsx_number(sheet, row, 5, r.prezzo, f.prezzo));
+                TRY(write_xlsx_importo(sheet, row, 6, r.importo, f));
+            }
+        row += 2;
+        TRY(write_xlsx_text(sheet, row, 5, translate(lang, "stampa.sal.economiaNetta"), f.bold));
+        TRY(write_xlsx_importo(sheet, row, 6, d.economia, f));
+        ++row;
+        TRY(write_xlsx_text(sheet, row, 5, translate(lang, "stampa.sal.nettoLavori"), f.bold));
+        TRY(write_xlsx_importo(sheet, row, 6,
+                               round_importo(d.importi.eseguito.netto + d.economia, 2), f));
+    }
     return save_xlsx_workbook(std::move(workbook));
 }
 

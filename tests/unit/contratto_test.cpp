@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -155,6 +157,18 @@ TEST(Contratto, OneStatementOverLumpSumMeasuredAndDayWork) {
     const std::string rw = docx_testo(registro);
     EXPECT_TRUE(rw.contains("Settimana 12") && rw.contains("297,24") && rw.contains("513,24"))
         << rw;
+
+    // The register's workbook, read by openpyxl: the day-work's net amount and the works' with it.
+    const auto xlsx = dir.path() / "registro.xlsx";
+    b.ok("export_registro_xlsx", Json{{"salId", id1}, {"outPath", xlsx.string()}}.dump());
+    std::vector<double> cifre;
+    const Json foglio = docxtest::openpyxl(xlsx);
+    for (const auto& [nome, cella] : foglio["cells"].items())
+        if (cella["v"].is_number()) cifre.push_back(cella["v"].get<double>());
+    for (const double attesa : {297.24, 216.0, 513.24, 20093.24})
+        EXPECT_TRUE(
+            std::ranges::any_of(cifre, [&](double c) { return std::abs(c - attesa) < 1e-9; }))
+            << attesa << " " << Json(cifre).dump();
 
     // Booked and issued: the day-work is frozen by the one guard, naming the certificate.
     const std::string rifiuto = b.error("update_voce_economia", Json{{"id", malta},
