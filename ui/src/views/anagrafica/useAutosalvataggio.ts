@@ -29,6 +29,17 @@ import {
   type ValoriAnagrafica,
 } from './valori';
 
+/** The figures an issued payment certificate applied: refused once it is issued. */
+const VALORI_BLOCCATI = [
+  'anticipazionePct',
+  'ritenutaPct',
+  'pnrr',
+  'ribassoPct',
+  'manodoperaSenzaRibasso',
+  'economiaSpeseGeneraliPct',
+  'economiaUtilePct',
+] as const satisfies readonly (keyof ValoriAnagrafica)[];
+
 export const RITARDO_AUTOSALVATAGGIO_MS = 900;
 
 export type StatoSalvataggio = 'nota' | 'salvo' | 'salvato';
@@ -56,24 +67,10 @@ export function useAutosalvataggio(progetto: Project, onSalvato: (p: Project) =>
   // After a refusal of the frozen figures: they go back as stored, and what else changed is saved.
   const ripristinaBloccati = (e: unknown) => {
     if (!(e instanceof Rifiuto) || e.chiave !== 'prog.err.certificatoEmesso') return;
-    const {
-      anticipazionePct,
-      ritenutaPct,
-      pnrr,
-      ribassoPct,
-      manodoperaSenzaRibasso,
-      economiaSpeseGeneraliPct,
-      economiaUtilePct,
-    } = istantanea.current;
-    cambia({
-      anticipazionePct,
-      ritenutaPct,
-      pnrr,
-      ribassoPct,
-      manodoperaSenzaRibasso,
-      economiaSpeseGeneraliPct,
-      economiaUtilePct,
-    });
+    const stored = istantanea.current;
+    const bloccati: Partial<ValoriAnagrafica> = {};
+    for (const k of VALORI_BLOCCATI) Object.assign(bloccati, { [k]: stored[k] });
+    cambia(bloccati);
   };
 
   async function salvaAuto() {
