@@ -100,14 +100,22 @@ const SalDelLibro* sal_della_misura(const std::vector<SalDelLibro>& sal, std::st
 
 Result<std::unordered_map<std::string, QuantitaLibretto>> quantita_libretto_sal(
     sqlite3* conn, std::string_view sal_id, std::string_view fino_a) {
-    // Each statement row with its bill row and every row that one was copied from.
+    // Each statement row with the lines of its bill row, then those of every row that one was
+    // copied from (a variant's rows go on with the contract's book). The sum of three-decimal
+    // quantities is exact in any order, and the pages are a set: the 100,000 lines of a large
+    // book are read as the index gives them, not sorted.
     db::Statement stmt = TRY(db::Statement::prepare(
         conn,
-        "WITH RECURSIVE orig(sr, riga) AS (SELECT id, riga_id FROM sal_righe WHERE sal_id=?1 AND "
-        "riga_id IS NOT NULL UNION SELECT o.sr, rc.origine_id FROM orig o JOIN righe_computo rc "
-        "ON rc.id = o.riga WHERE rc.origine_id IS NOT NULL) "
-        "SELECT o.sr, l.data, l.parti, l.lung, l.larg, l.hpeso, l.quantita_diretta, l.negativo, "
-        "l.pagina FROM orig o JOIN libretto_misure l ON l.riga_id = o.riga ORDER BY l.numero"));
+        "WITH RECURSIVE orig(sr, riga) AS (SELECT r.id, rc.origine_id FROM sal_righe r JOIN "
+        "righe_computo rc ON rc.id = r.riga_id WHERE r.sal_id=?1 AND rc.origine_id IS NOT NULL "
+        "UNION SELECT o.sr, rc.origine_id FROM orig o JOIN righe_computo rc ON rc.id = o.riga "
+        "WHERE rc.origine_id IS NOT NULL) "
+        "SELECT r.id, l.data, l.parti, l.lung, l.larg, l.hpeso, l.quantita_diretta, l.negativo, "
+        "l.pagina FROM sal_righe r JOIN libretto_misure l ON l.riga_id = r.riga_id WHERE "
+        "r.sal_id=?1 UNION ALL SELECT o.sr, l.data, l.parti, l.lung, l.larg, l.hpeso, "
+        "l.quantita_diretta, l.negativo, l.pagina FROM orig o JOIN libretto_misure l ON "
+        "l.riga_id = o.riga WHERE o.riga IS NOT (SELECT riga_id FROM sal_righe WHERE id = "
+        "o.sr)"));
     db::Rows rows = TRY(db::bind_one_param(stmt, sal_id));
     std::unordered_map<std::string, QuantitaLibretto> out;
     while (std::optional<db::Row> row = TRY(rows.next())) {
