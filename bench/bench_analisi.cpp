@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/setup.h"
 #include "bench_support.h"
 #include "db/db.h"

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/setup.h"
 #include "db/db.h"
 #include "db/rows.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/front/http_front.h"
 #include "app/memoria.h"
 #include "bench_support.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/front/http_front.h"
 #include "app/setup.h"
 #include "backup/project_backup.h"

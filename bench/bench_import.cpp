@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "bench_support.h"
 #include "listino_realistico.h"
 #include "obiettivi.h"

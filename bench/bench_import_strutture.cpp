@@ -25,7 +25,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "bench_support.h"
 #include "listino_realistico.h"
 #include "obiettivi.h"

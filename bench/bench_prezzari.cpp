@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/memoria.h"
 #include "app/setup.h"
 #include "bench_support.h"

@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/memoria.h"
 #include "app/setup.h"
 #include "bench_support.h"

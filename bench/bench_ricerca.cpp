@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/front/http_front.h"
 #include "app/setup.h"
 #include "bench_support.h"

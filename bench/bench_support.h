@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/front/http_front.h"
 #include "app/setup.h"
 #include "core/json.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/setup.h"
 #include "core/json.h"
 #include "ipc/app.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "command_test_support.h"
 #include "conti/testi_rup.h"
 

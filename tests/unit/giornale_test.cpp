@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "command_test_support.h"
 #include "docx_test_support.h"
 #include "pdf_test_support.h"

@@ -36,8 +36,13 @@ const std::vector<std::vector<std::string>> kStrati = {
     {"backup"},
     {"archivio"},
     {"commands"},
+    {"ipc:tabella"},
     {"app"},
 };
+
+// The files of ipc/ that are the command table and its dispatch: above every command body they
+// name, below the fronts that call them.
+const std::vector<std::string> kTabellaIpc = {"command_table", "dispatch"};
 
 // The files of export/ that are its document data, by name without extension.
 const std::vector<std::string> kDatiExport = {"documento", "numeri", "figura", "riga_totale",
@@ -49,6 +54,10 @@ std::optional<std::string> modulo_di(const std::string& relativo) {
     const auto barra = relativo.find('/');
     if (barra == std::string::npos) return std::nullopt;
     const std::string cartella = relativo.substr(0, barra);
+    if (cartella == "ipc" && relativo.find('/', barra + 1) == std::string::npos &&
+        std::find(kTabellaIpc.begin(), kTabellaIpc.end(), fs::path(relativo).stem().string()) !=
+            kTabellaIpc.end())
+        return "ipc:tabella";
     if (cartella == "export") {
         const std::string nome = fs::path(relativo).stem().string();
         if (relativo.find('/', barra + 1) == std::string::npos &&

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "command_test_support.h"
 
 namespace {

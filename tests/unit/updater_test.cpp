@@ -19,7 +19,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "db_test_support.h"
 #include "file_test_support.h"
 #include "ipc/app.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "core/json.h"
 #include "files/cartelle_protette.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/front/desktop_dialogs.h"
 #include "app/front/desktop_state.h"
 #include "app/front/shell_services.h"

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "app/front/event_hub.h"
 #include "app/front/http_wire.h"
 #include "app/front/shell_services.h"

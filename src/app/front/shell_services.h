@@ -35,7 +35,7 @@
 
 #include <string_view>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "core/json.h"
 
 struct App;

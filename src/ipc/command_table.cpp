@@ -4,7 +4,7 @@
 // command thread; asynchronous ones (third column) hand their work to the pool.
 #include <array>
 
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 #include "commands/aggiornamenti.h"
 #include "commands/allegati.h"
 #include "commands/allegati_immagini.h"

@@ -1,4 +1,4 @@
-#include "app/dispatch.h"
+#include "ipc/dispatch.h"
 
 #include <algorithm>
 #include <exception>
