@@ -5,12 +5,12 @@
 // takes the window's width.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, inVista, progettoConComputo, testo } from './pagina.mjs';
 
 const RIGHE = 300;
 
-describe('adds on a long bill', { timeout: 120_000 }, () => {
+describe('adds on a long bill', { timeout: limite(120_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -7,12 +7,12 @@ import { existsSync } from 'node:fs';
 import { mkdir, readFile, rm, truncate, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser, tempDir } from './harness.mjs';
+import { ipc, launchBrowser, limite, tempDir } from './harness.mjs';
 import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, fattoDopoLaLista, progettoConComputo, testo, trattieniLaLista } from './pagina.mjs';
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
-describe('attachments and pictures', { timeout: 300_000 }, () => {
+describe('attachments and pictures', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, testo, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
 
 // Amounts as the page writes them, with ordinary spaces for the locale's no-break ones.
@@ -20,7 +20,7 @@ async function nuovaAnalisi(server, nome, componenti = [], pct = {}) {
   return a;
 }
 
-describe('analysis views', { timeout: 300_000 }, () => {
+describe('analysis views', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdir, rm, symlink, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { httpRequest, startServer, tempDir } from './harness.mjs';
+import { httpRequest, limite, startServer, tempDir } from './harness.mjs';
 
 function shell(server, op, args = {}) {
   return httpRequest(server.port, `/shell/${op}`, {
@@ -13,7 +13,7 @@ function shell(server, op, args = {}) {
   }).then((r) => r.json);
 }
 
-describe('browser front shell services', { timeout: 60_000 }, () => {
+describe('browser front shell services', { timeout: limite(60_000) }, () => {
   let server;
   let folder;
   before(async () => {

@@ -6,7 +6,7 @@ import { connect } from 'node:net';
 import { dirname, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { httpRequest, launchBrowser, openPage, postIpc, startServer, TOKEN } from './harness.mjs';
+import { TOKEN, httpRequest, launchBrowser, limite, openPage, postIpc, startServer } from './harness.mjs';
 import { emitUntil } from './pagina.mjs';
 
 const POLICY =
@@ -19,7 +19,7 @@ const dictionary = (lingua) => JSON.parse(readFileSync(`${i18nDir}/${lingua}.jso
 const directives = (policy) =>
   new Set(policy.split(';').map((d) => d.trim().replace(/\s+/g, ' ')).filter(Boolean));
 
-describe('browser front', { timeout: 180_000 }, () => {
+describe('browser front', { timeout: limite(180_000) }, () => {
   let server;
   let browser;
 

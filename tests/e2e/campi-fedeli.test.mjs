@@ -6,14 +6,14 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, avviaProva, caricaPagina, nuovaPagina, progettoConComputo, testoIn, trattieniIlPrimo } from './pagina.mjs';
 
 const LINGUE = ['en', 'de', 'it'];
 
 const piano = (s) => s.replace(/[\u00a0\u202f]/g, ' ');
 
-describe('fields that keep what they held, in three languages', { timeout: 600_000 }, () => {
+describe('fields that keep what they held, in three languages', { timeout: limite(600_000) }, () => {
   let browser;
   let prova;
 

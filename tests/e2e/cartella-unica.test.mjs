@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from '
 import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
-import { BIN, TOKEN, ipc, postIpc, requireBinary, tempDir } from './harness.mjs';
+import { BIN, TOKEN, ipc, limite, postIpc, requireBinary, tempDir } from './harness.mjs';
 import { attendiChe } from './pagina.mjs';
 
 const cartelle = [];
@@ -57,7 +57,7 @@ function inCorsoDaUnMinuto(path) {
 }
 
 describe('one program per data folder', { concurrency: true }, () => {
-  test('a second program on the same folder leaves at once, and the first one restores whole', { timeout: 120_000 }, async () => {
+  test('a second program on the same folder leaves at once, and the first one restores whole', { timeout: limite(120_000) }, async () => {
     const dataDir = await tempDir('unica-data');
     const documentsDir = await tempDir('unica-docs');
     const esterna = await tempDir('unica-file');
@@ -105,7 +105,7 @@ describe('one program per data folder', { concurrency: true }, () => {
     await terzo.ferma();
   });
 
-  test('a program killed while it wrote a document leaves no temporary file once started again', { timeout: 120_000 }, async () => {
+  test('a program killed while it wrote a document leaves no temporary file once started again', { timeout: limite(120_000) }, async () => {
     const dataDir = await tempDir('sweep-data');
     const documentsDir = await tempDir('sweep-docs');
     const consegne = await tempDir('sweep-consegne');

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import {
   apriProgetto,
   attendiChe,
@@ -21,7 +21,7 @@ import {
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 
-describe('works-direction tab and certificates', { timeout: 300_000 }, () => {
+describe('works-direction tab and certificates', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

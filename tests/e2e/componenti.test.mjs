@@ -2,10 +2,10 @@
 // lookup, the confirmation dialog's focus and keys, the toasts' timing, the file chooser.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, startServer } from './harness.mjs';
+import { launchBrowser, limite, startServer } from './harness.mjs';
 import { accettaTermini, bridge, dictionary, testo } from './pagina.mjs';
 
-describe('shared interface components', { timeout: 180_000 }, () => {
+describe('shared interface components', { timeout: limite(180_000) }, () => {
   let server;
   let browser;
 

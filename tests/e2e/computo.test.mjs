@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer, tempDir } from './harness.mjs';
+import { launchBrowser, limite, postIpc, startServer, tempDir } from './harness.mjs';
 import {
   accettaTermini,
   attendiChe,
@@ -28,7 +28,7 @@ async function ipc(server, cmd, args = {}) {
 // Amounts as the page writes them, with ordinary spaces for the locale's no-break ones.
 const piano = (s) => (s ?? '').replace(/[\u00a0\u202f]/g, ' ').trim();
 
-describe('bill views', { timeout: 600_000 }, () => {
+describe('bill views', { timeout: limite(600_000) }, () => {
   let browser;
 
   before(async () => {

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { attendiChe, conProva, testo } from './pagina.mjs';
 
 const eur = (page, n) =>
@@ -14,7 +14,7 @@ const eur = (page, n) =>
     n,
   );
 
-describe('one contract over lump-sum, measured and day-work', { timeout: 180_000 }, () => {
+describe('one contract over lump-sum, measured and day-work', { timeout: limite(180_000) }, () => {
   let browser;
 
   before(async () => {

@@ -9,7 +9,7 @@ import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { promisify } from 'node:util';
-import { BIN, TOKEN, ipc, postIpc, requireBinary, tempDir } from './harness.mjs';
+import { BIN, TOKEN, ipc, limite, postIpc, requireBinary, tempDir } from './harness.mjs';
 import { attendiChe } from './pagina.mjs';
 
 const cartelle = [];
@@ -52,7 +52,7 @@ const sql = (db, query) =>
 
 // The two walks have folders and programs of their own, so they run side by side.
 describe('killed restores and copies', { concurrency: true }, () => {
-  test('a restore killed at any moment leaves the database before or after, never between', { timeout: 600_000 }, async () => {
+  test('a restore killed at any moment leaves the database before or after, never between', { timeout: limite(600_000) }, async () => {
     const dataDir = await tempDir('kill-data');
     const documentsDir = await tempDir('kill-docs');
     cartelle.push(dataDir, documentsDir);
@@ -105,7 +105,7 @@ c.commit()`, db);
     assert.ok(stati.has('Dopo'), 'some kill came before the commit');
   });
 
-  test('a restore killed while it copies content files leaves none half-written after the next start', { timeout: 120_000 }, async () => {
+  test('a restore killed while it copies content files leaves none half-written after the next start', { timeout: limite(120_000) }, async () => {
     const dataDir = await tempDir('killcont-data');
     const documentsDir = await tempDir('killcont-docs');
     const ricevuta = await tempDir('killcont-copia');
@@ -141,7 +141,7 @@ c.commit()`, db);
     for (const nome of mie) assert.equal(readFileSync(join(immagini, nome), 'utf8'), 'mia', nome);
   });
 
-  test('a copy killed at any moment leaves the database intact and no archive cut short', { timeout: 600_000 }, async () => {
+  test('a copy killed at any moment leaves the database intact and no archive cut short', { timeout: limite(600_000) }, async () => {
     const dataDir = await tempDir('killcopy-data');
     const documentsDir = await tempDir('killcopy-docs');
     cartelle.push(dataDir, documentsDir);

@@ -5,7 +5,7 @@ import { readdir, readFile, rm, symlink, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser, tempDir } from './harness.mjs';
+import { ipc, launchBrowser, limite, tempDir } from './harness.mjs';
 import { attendiChe, caricaPagina, conProva, testo, vaiNelDialogo } from './pagina.mjs';
 
 /** An archive file of exactly `byte` bytes that the list reads as a copy. */
@@ -15,7 +15,7 @@ function archivio(byte, creato) {
   return JSON.stringify({ ...base, z: 'x'.repeat(byte - vuoto) });
 }
 
-describe('safety-copies card', { timeout: 300_000 }, () => {
+describe('safety-copies card', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

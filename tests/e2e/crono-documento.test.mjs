@@ -6,10 +6,10 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, conProva, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
 
-describe('the schedule card of the documents tab', { timeout: 300_000 }, () => {
+describe('the schedule card of the documents tab', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { attendiChe, conSchedaProgetto, euro, scriviData, scriviNumero, testo, trattieniIlPrimo } from './pagina.mjs';
 
 const opzioni = (nome) => ({
@@ -52,7 +52,7 @@ async function toast(page, messaggio) {
   await page.locator('.toast', { hasText: messaggio }).first().waitFor();
 }
 
-describe('schedule tab', { timeout: 300_000 }, () => {
+describe('schedule tab', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -3,7 +3,7 @@
 // without acts.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, progettoConComputo, testoIn } from './pagina.mjs';
 
 const ITALIANO = ['Nome del file', 'Cartella superiore', 'Cartella', 'Apri', 'Scegli'];
@@ -24,7 +24,7 @@ function senzaItaliano(testo, quale) {
     assert.ok(!new RegExp(`\\b${parola}\\b`).test(testo), `${quale} shows "${parola}":\n${testo}`);
 }
 
-describe('texts and dates in the interface language', { timeout: 300_000 }, () => {
+describe('texts and dates in the interface language', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

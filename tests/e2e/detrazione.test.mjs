@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { attendiChe, conSchedaProgetto, euro, scriviNumero, testo } from './pagina.mjs';
 
 const opzioni = (nome) => ({
@@ -13,7 +13,7 @@ const opzioni = (nome) => ({
   pronta: (page) => page.getByText(testo('det.tit')),
 });
 
-describe('tax-deduction tab', { timeout: 300_000 }, () => {
+describe('tax-deduction tab', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

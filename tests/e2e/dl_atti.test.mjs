@@ -3,7 +3,7 @@
 // legal terms and prescribed contents the editor checks, and the deletion after confirmation.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import {
   apriProgetto,
   attendiChe,
@@ -20,7 +20,7 @@ import {
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
 const it = dictionary('it');
 
-describe('works-direction and RUP acts', { timeout: 300_000 }, () => {
+describe('works-direction and RUP acts', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

@@ -6,12 +6,12 @@ import { createHash } from 'node:crypto';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, caricaPagina, conProva, testo } from './pagina.mjs';
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
-describe('documents and letterhead', { timeout: 300_000 }, () => {
+describe('documents and letterhead', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import {
   apriProgetto,
   attendiChe,
@@ -16,7 +16,7 @@ import {
   trattieniLaLista,
 } from './pagina.mjs';
 
-describe('day-work lists', { timeout: 300_000 }, () => {
+describe('day-work lists', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
+import { ipc, launchBrowser, limite, startServer, tempDir } from './harness.mjs';
 import { apriProgetto, nuovaPagina, testo } from './pagina.mjs';
 
-describe('registered project document cards', { timeout: 300_000 }, () => {
+describe('registered project document cards', { timeout: limite(300_000) }, () => {
   let browser;
   let server;
   let dataDir;

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdir, readdir, readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
+import { ipc, launchBrowser, limite, startServer, tempDir } from './harness.mjs';
 import { apriProgetto, bridge, cartellaDalDialogo, nuovaPagina, salvaDalDialogo, testo } from './pagina.mjs';
 
 const PROGETTO = 'Scuola Verdi';
@@ -38,7 +38,7 @@ const numerati = (nomi, formato) => nomi.map((n, i) => `${String(i + 1).padStart
 const CARTE_DOPO_RELAZIONE = DOCUMENTI.slice(1).map(([id]) => titolo(id));
 const LIBRETTI = COMPUTI.map((c) => testo('elab.file.libretto', c));
 
-describe('the documents tab: cards, generate-all and safe names', { timeout: 600_000 }, () => {
+describe('the documents tab: cards, generate-all and safe names', { timeout: limite(600_000) }, () => {
   let browser;
   let server;
   let dataDir;

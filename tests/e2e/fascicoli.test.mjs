@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
 
-describe('the final-bundle cards of the documents tab', { timeout: 300_000 }, () => {
+describe('the final-bundle cards of the documents tab', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

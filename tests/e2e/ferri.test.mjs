@@ -4,10 +4,10 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, testo } from './pagina.mjs';
 
-describe('reinforcement-bar and volume lists', { timeout: 300_000 }, () => {
+describe('reinforcement-bar and volume lists', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -2,7 +2,7 @@
 // tabs gated by sections, profile and roles, the stores' local-storage keys, the language.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer } from './harness.mjs';
+import { launchBrowser, limite, postIpc, startServer } from './harness.mjs';
 import {
   accettaTermini,
   attendiChe,
@@ -25,7 +25,7 @@ const TUTTE = [
 ];
 const SOLO_IT = ['contabilita', 'dl', 'rup', 'crono', 'subappalti', 'riparto', 'detrazione'];
 
-describe('interface frame', { timeout: 240_000 }, () => {
+describe('interface frame', { timeout: limite(240_000) }, () => {
   let server;
   let browser;
 

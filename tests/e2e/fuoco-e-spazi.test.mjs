@@ -4,7 +4,7 @@
 // quote's code column holding a regional code whole.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, conProva } from './pagina.mjs';
 
 const LUNGA =
@@ -65,7 +65,7 @@ async function anelloDiFuoco(page, elemento, metti) {
   );
 }
 
-describe('keyboard and room', { timeout: 300_000 }, () => {
+describe('keyboard and room', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import {
   apriProgetto,
   attendiChe,
@@ -32,7 +32,7 @@ const vuoto = (data) => ({
   ordini: '', relazioni: '', verbali: '', contestazioni: '', varianti: '', note: '',
 });
 
-describe('works diary', { timeout: 300_000 }, () => {
+describe('works diary', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

@@ -9,7 +9,7 @@ import { randomBytes } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { request } from 'node:http';
-import { tmpdir } from 'node:os';
+import { availableParallelism, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -35,6 +35,15 @@ const CHROMIUM_ARGS = [
   '--disable-component-update',
   '--disable-sync',
 ];
+
+/**
+ * A walk's limit of time on this machine. The limits are set for eight cores: on fewer (a run
+ * held to two by taskset) the suite still runs eight files at once, and each walk takes longer
+ * in proportion, so its limit grows with it rather than cutting a slow walk off as a failed one.
+ */
+export function limite(ms) {
+  return Math.round(ms * Math.max(1, 8 / availableParallelism()));
+}
 
 const START_TIMEOUT_MS = 20_000;
 const STOP_TIMEOUT_MS = 5_000;

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser } from './harness.mjs';
+import { launchBrowser, limite } from './harness.mjs';
 import { caricaPagina, conProva, testo, testoIn } from './pagina.mjs';
 
 const LINGUE = ['it', 'en', 'fr', 'de', 'sl'];
@@ -55,7 +55,7 @@ function listinoConfuso() {
   return csv;
 }
 
-describe('what the import page read, before anything is stored', { timeout: 600_000 }, () => {
+describe('what the import page read, before anything is stored', { timeout: limite(600_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

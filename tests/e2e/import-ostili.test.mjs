@@ -15,7 +15,7 @@ import { createServer } from 'node:https';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import zlib from 'node:zlib';
-import { ipc, postIpc, startServer, tempDir } from './harness.mjs';
+import { ipc, limite, postIpc, startServer, tempDir } from './harness.mjs';
 
 // ---- Files written piece by piece: a ZIP whose members are pieces repeated at will ----
 
@@ -429,7 +429,7 @@ function stato(pid, campo) {
   return Number.parseInt(riga.slice(campo.length + 1), 10);
 }
 
-describe('hostile files through the browser front', { timeout: 900_000 }, () => {
+describe('hostile files through the browser front', { timeout: limite(900_000) }, () => {
   let cartella;
   let https;
   const serviti = new Map(); // path → bytes

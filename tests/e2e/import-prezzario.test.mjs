@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { caricaPagina, conProva, dictionary, testo, testoIn, trattieni } from './pagina.mjs';
 
 const listini = join(dirname(fileURLToPath(import.meta.url)), '../fixtures/listini');
@@ -47,7 +47,7 @@ function pdfDiRighe(righe) {
   return `${out}trailer\n<< /Size ${oggetti.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
 }
 
-describe('price-list import page', { timeout: 600_000 }, () => {
+describe('price-list import page', { timeout: limite(600_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

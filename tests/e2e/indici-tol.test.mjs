@@ -9,7 +9,7 @@ import { rm } from 'node:fs/promises';
 import { createServer } from 'node:https';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser, tempDir } from './harness.mjs';
+import { ipc, launchBrowser, limite, tempDir } from './harness.mjs';
 import { conProva, caricaPagina, testo } from './pagina.mjs';
 
 const PERCORSO = '/SDMXWS/rest/data/IT1,145_362_DCSC_INDICITOL_1,1.0/M.IT..N.?detail=full';
@@ -39,7 +39,7 @@ const statoTol = (mesi, valori) =>
     testo(`pref.tol.stato.mesi.${mesi === 1 ? 'uno' : 'molti'}`, mesi),
     testo(`pref.tol.valori.${valori === 1 ? 'uno' : 'molti'}`, valori),
   );
-describe('ISTAT indices card', { timeout: 180_000 }, () => {
+describe('ISTAT indices card', { timeout: limite(180_000) }, () => {
   let browser;
   let cartella;
   let istat;

@@ -5,10 +5,10 @@
 // copied into the book with a day typed, shown before anything is written.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, avviaProva, dataItaliana, progettoConComputo, testo } from './pagina.mjs';
 
-describe('works measurement book', { timeout: 300_000 }, () => {
+describe('works measurement book', { timeout: limite(300_000) }, () => {
   let browser, server, page, problems, prova, computo;
 
   before(async () => {

@@ -5,10 +5,10 @@ import { existsSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser } from './harness.mjs';
+import { launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, avviaProva, progettoConComputo, testo } from './pagina.mjs';
 
-describe('project bill and measurements book cards', { timeout: 300_000 }, () => {
+describe('project bill and measurements book cards', { timeout: limite(300_000) }, () => {
   let browser, server, page, documentsDir, problems, prova;
 
   before(async () => {

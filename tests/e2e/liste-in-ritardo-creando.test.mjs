@@ -3,12 +3,12 @@
 // the record below.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, avviaProva, caricaPagina, fattoDopoLaLista, inPaginaNuova, inVista, pochiAllaVolta, trattieniLaLista } from './pagina.mjs';
 
 const attivo = (page) => page.evaluate(() => document.activeElement?.getAttribute('name') ?? document.activeElement?.tagName);
 
-describe('making a record while its list is on its way', { timeout: 120_000 }, () => {
+describe('making a record while its list is on its way', { timeout: limite(120_000) }, () => {
   let browser;
   let prova;
   before(async () => {

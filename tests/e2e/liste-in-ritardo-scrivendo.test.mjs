@@ -3,7 +3,7 @@
 // what was typed is stored whole.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, avviaProva, caricaPagina, inPaginaNuova, pochiAllaVolta, progettoConComputo, testo, trattieni } from './pagina.mjs';
 
 /**
@@ -24,7 +24,7 @@ async function trattieniFinche(page, comando) {
 
 const attivo = (page) => page.evaluate(() => document.activeElement?.getAttribute('name') ?? document.activeElement?.tagName);
 
-describe('typing while a list is on its way', { timeout: 120_000 }, () => {
+describe('typing while a list is on its way', { timeout: limite(120_000) }, () => {
   let browser;
   let prova;
   before(async () => {

@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { attendiChe, bridge, caricaPagina, conSchedaProgetto, fattoDopoLaLista, testo, trattieniLaLista } from './pagina.mjs';
 
-describe('maintenance tab', { timeout: 300_000 }, () => {
+describe('maintenance tab', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -2,12 +2,12 @@
 // the update notice, driven by the program's events and, for the splash, by a fake clock.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, postIpc, startServer } from './harness.mjs';
+import { launchBrowser, limite, postIpc, startServer } from './harness.mjs';
 import { accettaTermini, attendiChe, dictionary, emit, emitUntil, preparaArchivio, testo, trattieni, VERSIONE_CONDIZIONI } from './pagina.mjs';
 
 const OGGI = '2026-09-15';
 
-describe('interface overlays', { timeout: 240_000 }, () => {
+describe('interface overlays', { timeout: limite(240_000) }, () => {
   let server;
   let browser;
 

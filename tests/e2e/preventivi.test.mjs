@@ -3,7 +3,7 @@
 // a bill, the price-list search, the address book, deletion; then the letterhead with its logo.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import {
   apriProgetto,
   attendiChe,
@@ -25,7 +25,7 @@ const PNG = Buffer.from(
   'base64',
 );
 
-describe('quotes and the letterhead', { timeout: 300_000 }, () => {
+describe('quotes and the letterhead', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -5,14 +5,14 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, bridge, caricaPagina, conProva, scriviData, testo, trattieni } from './pagina.mjs';
 
 const ok = (value) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: value }) });
 const err = (text) => ({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: text }) });
 const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
 
-describe('price-list views', { timeout: 600_000 }, () => {
+describe('price-list views', { timeout: limite(600_000) }, () => {
   let browser;
 
   before(async () => {

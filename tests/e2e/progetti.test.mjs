@@ -5,12 +5,12 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { attendiChe, caricaPagina, conProva, scriviData, testo, trattieniIlPrimo, trattieniLaPrimaRisposta, vaiNelDialogo } from './pagina.mjs';
 
 const plurale = (base, n) => testo(`${base}${n === 1 ? '.uno' : '.molti'}`, n);
 
-describe('project views', { timeout: 300_000 }, () => {
+describe('project views', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

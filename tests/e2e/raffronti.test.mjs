@@ -5,10 +5,10 @@ import { execFileSync } from 'node:child_process';
 import { rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
+import { ipc, launchBrowser, limite, startServer, tempDir } from './harness.mjs';
 import { apriProgetto, attendiChe, nuovaPagina, progettoConComputo, testo, trattieni } from './pagina.mjs';
 
-describe('Raffronti tab', { timeout: 300_000 }, () => {
+describe('Raffronti tab', { timeout: limite(300_000) }, () => {
   let browser;
   let server;
   let dataDir;

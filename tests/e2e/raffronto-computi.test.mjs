@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, creaProgetto, salvaDalDialogo, testo, trattieni } from './pagina.mjs';
 
 const archivio = { 'tarvomelin.sezioni': JSON.stringify({ raffronti: true }) };
@@ -16,7 +16,7 @@ async function computo(server, projectId, titolo, righe) {
   return c;
 }
 
-describe('the comparison of two bills', { timeout: 300_000 }, () => {
+describe('the comparison of two bills', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

@@ -3,10 +3,10 @@
 import assert from 'node:assert/strict';
 import { rm } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser, startServer, tempDir } from './harness.mjs';
+import { ipc, launchBrowser, limite, startServer, tempDir } from './harness.mjs';
 import { apriProgetto, nuovaPagina, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
 
-describe('the accounts register and the final account in the documents tab', { timeout: 300_000 }, () => {
+describe('the accounts register and the final account in the documents tab', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

@@ -6,10 +6,10 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, conSchedaProgetto, salvaDalDialogo, testo, trattieni } from './pagina.mjs';
 
-describe('reports tab and card', { timeout: 300_000 }, () => {
+describe('reports tab and card', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -4,9 +4,9 @@ import assert from 'node:assert/strict';
 import { readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { httpRequest, ipc, postIpc, startServer, tempDir } from './harness.mjs';
+import { httpRequest, ipc, limite, postIpc, startServer, tempDir } from './harness.mjs';
 
-describe('technical reports through the front', { timeout: 120_000 }, () => {
+describe('technical reports through the front', { timeout: limite(120_000) }, () => {
   let server;
   let out;
   before(async () => {

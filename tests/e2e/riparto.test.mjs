@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { attendiChe, conSchedaProgetto, euro, testo } from './pagina.mjs';
 
 /** The bytes of the file at `percorso` once it exists (the toast may be an earlier one's). */
@@ -18,7 +18,7 @@ async function scritto(percorso) {
   throw new Error(`${percorso} was not written`);
 }
 
-describe('cost-sharing tab', { timeout: 300_000 }, () => {
+describe('cost-sharing tab', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

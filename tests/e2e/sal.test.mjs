@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser, postIpc } from './harness.mjs';
+import { ipc, launchBrowser, limite, postIpc } from './harness.mjs';
 import { attendiChe, conProva, testo, testoIn, trattieniIlPrimo, trattieniLaPrimaRisposta } from './pagina.mjs';
 
 /** The amount as the page writes it (euro, interface locale). */
@@ -32,7 +32,7 @@ function oggi() {
 
 const spazi = (s) => s.replace(/\s+/g, ' ').trim();
 
-describe('accounting tab and SAL views', { timeout: 300_000 }, () => {
+describe('accounting tab and SAL views', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

@@ -2,10 +2,10 @@
 // the short private statement and the register's summary proposed under their default names,
 // written and announced.
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, conProva, progettoConComputo, salvaDalDialogo, testo } from './pagina.mjs';
 
-describe('the SAL card of the documents tab', { timeout: 300_000 }, () => {
+describe('the SAL card of the documents tab', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, conProva, fattoDopoLaLista, salvaDalDialogo, testo, trattieniLaLista } from './pagina.mjs';
 
 const spazi = (s) => (s ?? '').replace(/[\s\u00a0\u202f]+/g, ' ').trim();
@@ -27,7 +27,7 @@ async function righeQuando(server, listaId, pronte) {
   assert.fail(`lines never reached the expected state: ${JSON.stringify(righe)}`);
 }
 
-describe('weekly lists', { timeout: 300_000 }, () => {
+describe('weekly lists', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

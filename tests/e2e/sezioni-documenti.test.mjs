@@ -4,10 +4,10 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { conSchedaProgetto, salvaDalDialogo, testo } from './pagina.mjs';
 
-describe('prose document cards', { timeout: 400_000 }, () => {
+describe('prose document cards', { timeout: limite(400_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -2,10 +2,10 @@
 // list in the side panel, the form with its notices, the quotas of the bill rows and the totals.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { attendiChe, conSchedaProgetto, euro, scriviData, testo } from './pagina.mjs';
 
-describe('subcontracts tab', { timeout: 300_000 }, () => {
+describe('subcontracts tab', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

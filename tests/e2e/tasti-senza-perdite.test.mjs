@@ -6,7 +6,7 @@
 // the same hit within a second inserts nothing.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, progettoConComputo, testo, trattieni } from './pagina.mjs';
 
 // 15 keys a second.
@@ -58,7 +58,7 @@ const RIGHE = [
 ];
 const numero = (s) => Number(s.replace(',', '.'));
 
-describe('no key typed is lost while the saves answer late', { timeout: 600_000 }, () => {
+describe('no key typed is lost while the saves answer late', { timeout: limite(600_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -4,7 +4,7 @@
 // Home and End; the rich text area shows its focus as every field does.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, emitUntil, progettoConComputo, testo } from './pagina.mjs';
 
 /** What has the focus: null for the page itself, else its tag and the attributes that tell it. */
@@ -21,7 +21,7 @@ const fuoco = (page) =>
     };
   });
 
-describe('the focus never falls to the page', { timeout: 120_000 }, () => {
+describe('the focus never falls to the page', { timeout: limite(120_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

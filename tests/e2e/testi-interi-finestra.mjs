@@ -11,6 +11,7 @@ import { after, before, test } from 'node:test';
 import { hasXvfb, startXvfb, waitFor } from './desktop-harness.mjs';
 import { apriFinestra } from './finestra.mjs';
 import { forme, formeGuaste, MISURE, NOMI_LUNGHI, preparaProgetto, tagliati } from './misure.mjs';
+import { limite } from './harness.mjs';
 
 /**
  * The room WebKitGTK's chooser keeps beside its text, within its padding, in px: 5 before the
@@ -49,7 +50,7 @@ function ferma() {
 }
 
 /** The options of each part's `describe`. */
-export const OPZIONI = { skip: hasXvfb ? false : 'Xvfb or xdotool is not installed', timeout: 900_000 };
+export const OPZIONI = { skip: hasXvfb ? false : 'Xvfb or xdotool is not installed', timeout: limite(900_000) };
 
 /**
  * The walk's part, the body of a `describe` made in the test file itself (so that the runner

@@ -13,11 +13,11 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser, startServer } from './harness.mjs';
+import { ipc, launchBrowser, limite, startServer } from './harness.mjs';
 import { forme, formeGuaste, LINGUE, MISURE, NOMI_LUNGHI, preparaProgetto, tagliati } from './misure.mjs';
 import { accettaTermini, attendiChe, caricaPagina, preparaArchivio, testoIn } from './pagina.mjs';
 
-describe('texts whole at the window size', { timeout: 900_000 }, () => {
+describe('texts whole at the window size', { timeout: limite(900_000) }, () => {
   let browser;
   let server;
   let context;

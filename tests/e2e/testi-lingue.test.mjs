@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import { readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, attendiChe, conProva, testoIn, vaiNelDialogo } from './pagina.mjs';
 
 /**
@@ -47,7 +47,7 @@ async function sostituisciDalDialogo(page, documentsDir, bottone, lingua) {
 }
 
 
-describe('texts in the interface language and in the documents language', { timeout: 300_000 }, () => {
+describe('texts in the interface language and in the documents language', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();

@@ -10,7 +10,7 @@ import { createServer, get } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { waitFor } from './desktop-harness.mjs';
-import { BIN, httpRequest, requireBinary, tempDir } from './harness.mjs';
+import { BIN, httpRequest, limite, requireBinary, tempDir } from './harness.mjs';
 
 const TARGET = process.arch === 'arm64' ? 'linux-aarch64' : 'linux-x86_64';
 const VERSION = '9.0.0';
@@ -95,7 +95,7 @@ printf '%s\\n' "$@" > "$TARVOMELIN_PROVA_MARCA.argomenti"
 printf '%s\\n' "$TARVOMELIN_DATA_DIR" "$TARVOMELIN_PROVA_AMBIENTE" > "$TARVOMELIN_PROVA_MARCA.ambiente"
 `;
 
-describe('application update and restart', { timeout: 120_000 }, () => {
+describe('application update and restart', { timeout: limite(120_000) }, () => {
   let root;
   let updates;
   let child;

@@ -4,10 +4,10 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, conProva, salvaDalDialogo, testo } from './pagina.mjs';
 
-describe('visto on the invoices card', { timeout: 300_000 }, () => {
+describe('visto on the invoices card', { timeout: limite(300_000) }, () => {
   let browser;
 
   before(async () => {

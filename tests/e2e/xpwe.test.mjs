@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ipc, launchBrowser } from './harness.mjs';
+import { ipc, launchBrowser, limite } from './harness.mjs';
 import { apriProgetto, caricaPagina, conProva, testo } from './pagina.mjs';
 
 const documento = (elenco, voci) =>
@@ -20,7 +20,7 @@ const analisi = (qt) =>
   `<PweEPAnalisi><PweEPAR><EPARItem><Descrizione>Operaio</Descrizione><Qt>${qt}</Qt><Prezzo>30</Prezzo>` +
   `</EPARItem></PweEPAR></PweEPAnalisi>`;
 
-describe('XPWE import dialogs', { timeout: 300_000 }, () => {
+describe('XPWE import dialogs', { timeout: limite(300_000) }, () => {
   let browser;
   before(async () => {
     browser = await launchBrowser();
