@@ -19,6 +19,13 @@ namespace {
 constexpr std::string_view kImportoStampato =
     R"((?<![\d.,])(?:\d{1,3}(?:[. ]\d{3})+|\d+),\d{1,4}(?![\d]))";
 
+// How far above a page's first price its table's header may begin, in points: three lines of
+// cells and their room.
+constexpr double kAltezzaTestata = 60.0;
+
+// The most room between two words of one header's cell, in points: a blank.
+constexpr double kStaccoTestata = 3.5;
+
 // How far a text's next word may stand from the last one matched in the item's text, in
 // characters without blanks: past it, the word is taken for another text's.
 constexpr std::size_t kSaltoNelTesto = 40;
@@ -111,7 +118,7 @@ class Caselle {
             linee_.push_back(std::move(l));
         });
         re_importo_ = compile_regex(kImportoStampato).value();
-        colonne_sicurezza();
+        colonne_sicurezza(pagina.tutte);
     }
 
     // The global lines of the page: [prima, fine).
@@ -126,15 +133,19 @@ class Caselle {
     LineaDellaPagina& linea(std::size_t globale) { return linee_[globale - prima_]; }
     void aggiungi(CampoLetto campo, std::optional<std::size_t> riga, LineaDellaPagina& l,
                   const std::vector<std::size_t>& parole, bool segna = true);
-    void colonne_sicurezza();
+    void colonne_sicurezza(const std::vector<ParolaConCasella>& tutte);
     bool sotto_sicurezza(const LineaDellaPagina& l, const std::vector<std::size_t>& parole) const;
 
     std::size_t prima_;
     std::vector<ParolaInPagina> nessuna_;
     std::vector<LineaDellaPagina> linee_;
     Regex re_importo_;
-    // Where the header's words naming a safety cost stand, left to right.
-    std::vector<std::pair<double, double>> sicurezza_;
+    // The header's cells, where they stand across the page, and whether they name a safety cost.
+    struct ParolaTestata {
+        double sinistra = 0.0, destra = 0.0;
+        bool sicurezza = false;
+    };
+    std::vector<ParolaTestata> testata_;
     std::vector<CasellaLetta> out_;
 };
 
@@ -156,18 +167,37 @@ void Caselle::aggiungi(CampoLetto campo, std::optional<std::size_t> riga, LineaD
     out_.push_back({campo, riga, c});
 }
 
-void Caselle::colonne_sicurezza() {
-    // A safety column is named by its header ("Oneri sicurezza %", "di cui oneri sicurezza",
-    // "OS"): the words of the page that name it and stand on a line without an amount.
-    for (const LineaDellaPagina& l : linee_) {
-        if (!importi_in_riga(re_importo_, l.testo).empty()) continue;
-        for (std::size_t k = 0; k < l.parole->size(); ++k) {
-            std::string w(l.parola(k));
-            std::ranges::transform(w, w.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (w.find("sicur") != std::string::npos || w.find("oneri") != std::string::npos ||
-                w == "os" || w == "o.s.")
-                sicurezza_.emplace_back((*l.parole)[k].casella.sinistra,
-                                        (*l.parole)[k].casella.destra);
+void Caselle::colonne_sicurezza(const std::vector<ParolaConCasella>& tutte) {
+    // The header's words stand just above the page's first line with a price past a gap; they are
+    // taken from all the page's words, since a header whose cells stand at different heights is
+    // no line of the text.
+    double cima_prezzi = std::numeric_limits<double>::max();
+    for (const LineaDellaPagina& l : linee_)
+        for (const ImportoInRiga& i : importi_in_riga(re_importo_, l.testo))
+            if (i.dopo_uno_stacco)
+                for (const std::size_t k : l.parole_tra(i.inizio, i.fine))
+                    cima_prezzi = std::min(cima_prezzi, (*l.parole)[k].casella.cima);
+    std::vector<ParolaTestata> parole;
+    for (const ParolaConCasella& p : tutte) {
+        if (p.casella.fondo > cima_prezzi || p.casella.fondo < cima_prezzi - kAltezzaTestata)
+            continue;
+        std::string w = p.testo;
+        std::ranges::transform(w, w.begin(), [](unsigned char c) { return std::tolower(c); });
+        // A safety column is named by its header ("Oneri sicurezza %", "di cui oneri
+        // sicurezza", "OS").
+        const bool sicurezza = w.find("sicur") != std::string::npos ||
+                               w.find("oneri") != std::string::npos || w == "os" || w == "o.s.";
+        parole.push_back({p.casella.sinistra, p.casella.destra, sicurezza});
+    }
+    // The header's cells: its words that stand over one another or a blank apart, on any of its
+    // lines, left to right.
+    std::ranges::sort(parole, {}, &ParolaTestata::sinistra);
+    for (const ParolaTestata& p : parole) {
+        if (!testata_.empty() && p.sinistra <= testata_.back().destra + kStaccoTestata) {
+            testata_.back().destra = std::max(testata_.back().destra, p.destra);
+            testata_.back().sicurezza = testata_.back().sicurezza || p.sicurezza;
+        } else {
+            testata_.push_back(p);
         }
     }
 }
@@ -175,10 +205,15 @@ void Caselle::colonne_sicurezza() {
 bool Caselle::sotto_sicurezza(const LineaDellaPagina& l,
                               const std::vector<std::size_t>& parole) const {
     if (parole.empty()) return false;
-    const double sx = (*l.parole)[parole.front()].casella.sinistra;
-    const double dx = (*l.parole)[parole.back()].casella.destra;
-    return std::ranges::any_of(
-        sicurezza_, [&](const auto& s) { return s.first < dx + 2.0 && s.second > sx - 2.0; });
+    // The cell the figure's middle stands under, from its left edge to the next one's: figures
+    // set right in their cells end past a header written from the cell's left, up to the next.
+    const double mezzo =
+        ((*l.parole)[parole.front()].casella.sinistra + (*l.parole)[parole.back()].casella.destra) /
+        2;
+    const ParolaTestata* cella = nullptr;
+    for (const ParolaTestata& t : testata_)
+        if (t.sinistra <= mezzo) cella = &t;
+    return cella && cella->sicurezza;
 }
 
 void Caselle::voce(const VoceImportata& v, std::size_t da, std::size_t a) {

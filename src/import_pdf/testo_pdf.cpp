@@ -202,6 +202,8 @@ Result<PaginaStampata> pagina_stampata(const std::filesystem::path& path, std::s
     out.pagine = pagine;
     out.testo = testo_della_pagina(*page);
     std::vector<ParolaPagina> parole = parole_della_pagina(*page);
+    for (const ParolaPagina& p : parole)
+        out.tutte.push_back({p.testo, {p.sinistra, p.cima, p.destra, p.fondo}});
     const std::vector<Linea> linee = linee_della_pagina(parole);
     std::vector<std::string_view> righe;
     per_ogni_riga(out.testo, [&](std::string_view r) { righe.push_back(r); });

@@ -62,6 +62,12 @@ struct ParolaInPagina {
     CasellaPdf casella;
 };
 
+// A printed word of a page and its box, wherever it stands.
+struct ParolaConCasella {
+    std::string testo;  // without blanks
+    CasellaPdf casella;
+};
+
 // One page as the reader sees it and as a person does: its text laid out as `extract_pdf_text`
 // lays it (without the form feeds between pages), the words of each of its lines with their boxes
 // (none for a line the page's words give otherwise), and the page drawn as a PNG file.
@@ -70,6 +76,7 @@ struct PaginaStampata {
     double larghezza = 0.0, altezza = 0.0;  // in points, as drawn
     std::string testo;
     std::vector<std::vector<ParolaInPagina>> parole;
+    std::vector<ParolaConCasella> tutte;  // every word of the page, in the text's lines or not
     std::string png;
 };
 

@@ -789,6 +789,25 @@ TEST(ImportPdfCommands, ShowThePageOfAnItemWithWhatWasReadBoxed) {
     chiesta["pagina"] = 3;
     EXPECT_NE(b.error("import_pdf_pagina", chiesta.dump()).find("pagina 3 inesistente (pagine: 2)"),
               std::string::npos);
+
+    // Lists printed by LibreOffice with a safety column beside the price, its header over three
+    // lines and its figures set right in their cells (left of the price and after it): every
+    // item's safety figure is boxed as such on the page.
+    for (const char* nome : {"sicurezza_prima", "sicurezza_percento"}) {
+        SCOPED_TRACE(nome);
+        const Json stampata =
+            b.ok_json("import_pdf_pagina",
+                      Json{{"path", std::string(TARVOMELIN_SOURCE_DIR) +
+                                        "/tests/fixtures/listini_stampati/" + nome + ".pdf"},
+                           {"template", "tabellare"},
+                           {"pagina", 1}}
+                          .dump());
+        std::map<std::string, std::size_t> campi;
+        for (const Json& c : stampata["caselle"]) ++campi[c["campo"].get<std::string>()];
+        EXPECT_GT(campi["codice"], 10u);
+        EXPECT_EQ(campi["sicurezza"], campi["codice"]) << stampata["caselle"].dump();
+        EXPECT_EQ(campi["prezzo"], campi["codice"]);
+    }
 }
 
 TEST(ImportPdfCommands, ReadTheOtherLayoutsFromRealFiles) {
