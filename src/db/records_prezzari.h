@@ -6,6 +6,7 @@
 // readers are declared in db/readers.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,13 @@ struct VocePrezzo {
 
 // One parsed row of a price-list import (sheet, CSV, PDF, exchange file, catalogue package).
 // The store writes the first eight fields; `valid` and `error` live only in the previews.
+// Where a printed list prints an item: its page, from 1, and the line of the list's text that
+// opens it (its code's), from 1 over the whole text.
+struct PostoStampato {
+    std::size_t pagina = 0;
+    std::size_t riga = 0;
+};
+
 struct VoceImportata {
     std::optional<std::string> codice;
     std::string descrizione;
@@ -64,6 +72,7 @@ struct VoceImportata {
     std::optional<std::uint8_t> tol;
     bool valid = true;
     std::optional<std::string> error;
+    std::optional<PostoStampato> posto;  // read from a printed list, where its lines stand
 };
 
 // One saved column mapping of a spreadsheet import; `mapping` is the stored JSON text, unparsed.

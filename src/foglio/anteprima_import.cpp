@@ -147,6 +147,10 @@ void append_json(std::string& out, const RigaNonValida& r) {
 void append_json(std::string& out, const VoceImportata& v) {
     JsonObjectWriter w(out);
     campi_voce_json(w, v).flag("valid", v.valid).opt_text("error", v.error);
+    // Where a printed list prints it: the wizard shows that page.
+    if (v.posto)
+        w.integer("pagina", static_cast<std::int64_t>(v.posto->pagina))
+            .integer("rigaStampata", static_cast<std::int64_t>(v.posto->riga));
 }
 
 void append_json(std::string& out, const ImportPreview& preview) {

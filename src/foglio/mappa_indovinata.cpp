@@ -190,6 +190,12 @@ std::pair<int, int> rango_prezzo(std::string_view header) {
     return {parola, anno};
 }
 
+// Whether a header names an item's dimension, as lists head the column that tells the items of
+// one article apart: "Dimensione", "Dimensioni", "Dim.", "Formato".
+bool colonna_dimensione(const std::string& header) {
+    return ha_parola(header, {"dimensione", "dimensioni", "dim", "formato", "formati"});
+}
+
 // Whether a header names the labour with its own words ("% Manodopera", "Inc. MdO",
 // "INCIDENZA_RU"), not only as an incidence.
 bool manodopera_propria(const std::string& header) {
@@ -873,6 +879,19 @@ void mappe_per_intestazione(const std::vector<RigaFoglio>& rows, const Intestazi
                 }
         }
     }
+    // The columns headed as a dimension ("Dimensione", "Dim.", "Formato") that no field's words
+    // name: an item whose own words stand only there ("DN 50" under its article's text) reads them
+    // as its text, after the description's.
+    if (!descrizioni.empty())
+        for (std::size_t c = 0; c < n && c < h.nomi.testi.size(); ++c) {
+            if (cols[c].piene == 0 || std::ranges::find(descrizioni, c) != descrizioni.end() ||
+                std::ranges::find(capitoli, c) != capitoli.end() ||
+                std::ranges::any_of(named, [&](const auto& f) { return f == c; }))
+                continue;
+            const std::string t = testo_intestazione(h.nomi.testi[c]);
+            if (t.size() <= kLunghezzaIntestazione && colonna_dimensione(t))
+                descrizioni.push_back(c);
+        }
     // Of the columns headed as a price, those whose cells are amounts: a column of texts
     // ("Analisi") is no price, whatever its header says.
     if (!h.nomi.prezzi.empty()) {

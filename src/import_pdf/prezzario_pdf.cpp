@@ -81,9 +81,16 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
                                : TestoPdf{TRY(extract_pdf_text(path)), {}};
     const std::string& text = letto.testo;
     LetturaPdf out;
+    out.prime_righe.push_back(1);
+    std::size_t numero = 0;
+    per_ogni_riga(text, [&](std::string_view line) {
+        ++numero;
+        if (line == "\f") out.prime_righe.push_back(numero + 1);
+    });
     switch (layout) {
         case PdfTemplate::Tabellare:
-            out.voci = TRY(parse_pdf_tabellare(text, &out.non_letti, &out.segnali, &letto.posti));
+            out.voci = TRY(parse_pdf_tabellare(text, &out.non_letti, &out.segnali, &letto.posti,
+                                               &out.righe_codice));
             break;
         case PdfTemplate::Descrittivo:
             out.voci = TRY(parse_pdf_descrittivo(text, &out.non_letti));

@@ -44,6 +44,11 @@ struct CodiciNonLetti {
 // could not read, and what else it read but cannot vouch for.
 struct LetturaPdf {
     std::vector<VoceImportata> voci;
+    // "tabellare" only: the lines, from 1, that open a row with a code, items and headings
+    // alike, in order (none where pages were read as columns).
+    std::vector<std::size_t> righe_codice;
+    // The line of the text, from 1, that each page's own lines start on.
+    std::vector<std::size_t> prime_righe;
     CodiciNonLetti non_letti;
     std::vector<SegnaleImport> segnali;
 };
@@ -177,10 +182,14 @@ Result<LetturaPdf> parse_prezzario_pdf(const std::filesystem::path& path, PdfTem
 // line with the rows' room under an item with its price is a row of its own: a title in capitals
 // names the chapter (the text under it heads the items below, as before the first code of a list
 // whose codes do not nest), any other text is held as the lines that open a sentence are.
+// Each item keeps where it is printed (`VoceImportata::posto`: its code's line and page) unless
+// pages were read as columns; `righe_codice`, when given, receives the lines of every row with a
+// code (`LetturaPdf::righe_codice`).
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     std::string_view text, CodiciNonLetti* non_letti = nullptr,
     std::vector<SegnaleImport>* segnali = nullptr,
-    const std::vector<std::optional<PostoRiga>>* posti = nullptr);
+    const std::vector<std::optional<PostoRiga>>* posti = nullptr,
+    std::vector<std::size_t>* righe_codice = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_descrittivo(std::string_view text,
                                                          CodiciNonLetti* non_letti = nullptr);
 Result<std::vector<VoceImportata>> parse_pdf_cratere(std::string_view text,

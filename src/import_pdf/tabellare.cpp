@@ -2582,12 +2582,22 @@ std::optional<std::string> prezzi_non_letti(const PrezziStampati& p, std::size_t
 
 Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     std::string_view text, CodiciNonLetti* non_letti, std::vector<SegnaleImport>* segnali,
-    const std::vector<std::optional<PostoRiga>>* posti) {
+    const std::vector<std::optional<PostoRiga>>* posti, std::vector<std::size_t>* righe_codice) {
     const Modelli re = TRY(compila());
     const PagineInColonne colonne = pagine_in_colonne(text);
     if (!colonne.pagine.empty()) {
         text = colonne.testo;
         posti = nullptr;  // the lines are no longer the extractor's
+    }
+    // The lines that start a page, from 1, to tell each item's page; none where the pages were
+    // split into columns, whose lines are no longer where the page prints them.
+    std::vector<std::size_t> salti;
+    if (colonne.pagine.empty()) {
+        std::size_t numero = 0;
+        per_ogni_riga(text, [&](std::string_view line) {
+            ++numero;
+            if (line == "\f") salti.push_back(numero);
+        });
     }
     if (const std::vector<std::size_t> affiancate = pagine_affiancate(re, text);
         !affiancate.empty()) {
@@ -2645,6 +2655,9 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
         aggiungi("pdfRipetutaNelleVoci", std::move(lettura.ripetute_nelle_voci));
     }
 
+    if (righe_codice && colonne.pagine.empty())
+        for (const RigaPdf& x : righe)
+            if (x.r.codice) righe_codice->push_back(x.numero);
     const bool annidati = codici_annidati(righe);
     ColumnMapping m;
     m.col_codice = 0;
@@ -2656,6 +2669,11 @@ Result<std::vector<VoceImportata>> parse_pdf_tabellare(
     const auto uscita = [&](VoceComposta&& v) {
         controllo.voce(
             {v.ordine, v.voce.codice, v.voce.capitolo, std::move(v.fonti), v.voce.valid});
+        if (colonne.pagine.empty() && v.riga > 0)
+            v.voce.posto = PostoStampato{
+                static_cast<std::size_t>(std::ranges::upper_bound(salti, v.riga) - salti.begin()) +
+                    1,
+                v.riga};
         out.push_back(come_tabellare(std::move(v.voce)));
     };
     std::size_t ordine = 0;

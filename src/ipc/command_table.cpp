@@ -266,6 +266,7 @@ constexpr std::array kCommands = std::to_array<CommandSpec>({
     {"import_guess_mapping",              cmd_import_guess_mapping,              nullptr},
     {"import_pdf_analyze",                cmd_import_pdf_analyze,                nullptr},
     {"import_pdf_commit",                 cmd_import_pdf_commit,                 nullptr},
+    {"import_pdf_pagina",                 cmd_import_pdf_pagina,                 nullptr},
     {"import_preview",                    cmd_import_preview,                    nullptr},
     {"import_project_backup",             cmd_import_project_backup,             nullptr},
     {"import_xpwe_commit",                cmd_import_xpwe_commit,                nullptr},

@@ -657,11 +657,37 @@ describe('price-list import page', { timeout: limite(600_000) }, () => {
       assert.deepEqual(pdf, ['tabellare']);
       assert.equal(await page.locator('.imp-campione tbody tr').first().locator('td').first().textContent(), 'E.01.001');
       assert.equal(await page.locator('[data-segnale=codiciNonLetti]').count(), 0);
+      // A sample row opens its printed page, with what was read boxed over it, a colour a field,
+      // the clicked item's boxes marked.
+      await page.locator('.imp-campione tbody tr.imp-cliccabile').nth(1).click();
+      const foglio = page.locator('[data-testid=pagina-letta]');
+      await foglio.locator('img').waitFor();
+      await page.getByRole('heading', { name: testo('imp.pagina.tit', 1, 1) }).waitFor();
+      assert.ok(await foglio.locator('img').evaluate((img) => img.complete && img.naturalWidth > 500));
+      const scelte = async () =>
+        (await foglio.locator('.imp-casella[data-scelta]').evaluateAll((el) => el.map((e) => e.dataset.campo))).sort();
+      assert.deepEqual(await scelte(), ['codice', 'prezzo', 'testo', 'um']);
+      // Over the page's lines, top down: the second item's boxes sit below the first's.
+      const cima = (campo, scelta) =>
+        foglio
+          .locator(`.imp-casella[data-campo=${campo}]${scelta ? '[data-scelta]' : ':not([data-scelta])'}`)
+          .first()
+          .evaluate((e) => e.getBoundingClientRect().top);
+      assert.ok((await cima('codice', true)) > (await cima('codice', false)));
+      const colori = await foglio.locator('.imp-casella[data-scelta]').evaluateAll((el) =>
+        Object.fromEntries(el.map((e) => [e.dataset.campo, getComputedStyle(e).borderTopColor])),
+      );
+      assert.equal(new Set(Object.values(colori)).size, 4, JSON.stringify(colori));
+      if (process.env.TARVOMELIN_SCREENSHOT_DIR)
+        await page.screenshot({ path: join(process.env.TARVOMELIN_SCREENSHOT_DIR, 'import-prezzario-pagina.png') });
+      await page.locator('.imp-pagina-letta .modal-chiudi').click();
+      await foglio.waitFor({ state: 'detached' });
       // Another layout reads the same text otherwise: here, nothing to import, and it says that
       // the three lines with a code made no item, showing them, in every language.
       await page.locator('button[name=template-descrittivo]').click();
       await page.waitForFunction(() => document.querySelector('[data-kpi=valid]')?.textContent === '0');
       assert.equal(pdf.at(-1), 'descrittivo');
+      assert.equal(await page.locator('.imp-campione tbody tr.imp-cliccabile').count(), 0);
       assert.equal(await importa.isDisabled(), true);
       const righeNonLette =
         '1 E.01.001 Scavo di sbancamento mc 12,50 · 2 E.01.002 Muratura in mattoni pieni mq 45,00 · 3 E.01.003 Intonaco civile mq';

@@ -211,7 +211,7 @@ TEST(CommandTable, IsSortedUniqueAndHoldsOnlyKnownCommands) {
     const std::set<std::string_view> known = {
 #include "command_names.inc"
     };
-    ASSERT_EQ(known.size(), 317u);
+    ASSERT_EQ(known.size(), 318u);
     auto table = command_table();
     for (std::size_t i = 0; i < table.size(); ++i) {
         EXPECT_TRUE(known.contains(table[i].name)) << table[i].name;

@@ -323,6 +323,61 @@ Forma varianti(const std::string& dir) {
     return f;
 }
 
+// The variants' own words only in a column of their own, headed as a dimension, their text
+// cell empty: each takes its article's text and then them. As a workbook ("Dimensione", and as
+// LibreOffice saves it in the other formats) and as a CSV ("Dim.").
+Forma dimensioni_in_colonna(const std::string& file, const std::string& intestazione) {
+    Forma f{file, {}, {}};
+    Righe righe = {{t("Codice"), t("Descrizione"), t(intestazione), t("U.M."), t("Prezzo (€)"),
+                    t("Inc. MdO")}};
+    std::string capitolo, articolo, nome_capitolo, testo_articolo;
+    for (const Sorgente& s : sorgente()) {
+        const bool variante = s.seg.size() == 4 && codice_variante(s.seg[3]) &&
+                              !s.articolo.empty() && !maiuscolo(s.articolo);
+        if (!(s.seg.size() == 3 || variante) || !maiuscolo(s.capitolo)) continue;
+        const std::string cap = unisci(s.seg, 0, 2);
+        if (cap != capitolo) {
+            capitolo = cap;
+            articolo.clear();
+            nome_capitolo = s.capitolo;
+            righe.push_back({t(cap), t(s.capitolo)});
+        }
+        const std::string art = unisci(s.seg, 0, 3);
+        if (variante && art != articolo) {
+            righe.push_back({t(art), t(s.articolo)});
+            testo_articolo = s.articolo;
+        }
+        articolo = variante ? art : "";
+        const std::string codice = variante ? art + "." + s.seg[3] : art;
+        if (variante) {
+            righe.push_back({t(codice), t(""), t(s.testo), t(s.um), n(s.prezzo), n(s.mdo)});
+            f.attese.push_back(
+                {codice, testo_articolo + " " + s.testo, s.um, nome_capitolo, s.prezzo, s.mdo});
+        } else {
+            const std::string descr = s.articolo.empty() ? s.testo : s.articolo + " " + s.testo;
+            righe.push_back({t(codice), t(descr), t(""), t(s.um), n(s.prezzo), n(s.mdo)});
+            f.attese.push_back({codice, descr, s.um, nome_capitolo, s.prezzo, s.mdo});
+        }
+    }
+    if (file.ends_with(".csv")) {
+        scrivi_csv(f.file, righe);
+    } else {
+        scrivi_xlsx(f.file, {{"Prezzi", righe}});
+        f.anche = {"ods"};
+    }
+    f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},         {"colUm", 3},
+                  {"colPrezzo", 4},  {"colMdo", 5},    {"colonneDescrizione", {1, 2}}};
+    return f;
+}
+
+Forma dimensioni(const std::string& dir) {
+    return dimensioni_in_colonna(dir + "/dimensioni.xlsx", "Dimensione");
+}
+
+Forma dimensioni_csv(const std::string& dir) {
+    return dimensioni_in_colonna(dir + "/dimensioni.csv", "Dim.");
+}
+
 Forma costo_e_manodopera(const std::string& dir) {
     Forma f{dir + "/costo_manodopera.csv", {}, {}};
     Righe righe = frontespizio(7);
@@ -792,7 +847,7 @@ TEST(FormePrezzario, EachShapeImportsWithTheProposalUnchanged) {
          {codice_diviso, codice_una_volta, due_descrizioni, varianti, costo_e_manodopera, due_anni,
           un_foglio_per_capitolo, capitolo_per_foglio, note_in_mezzo, numero_e_codice,
           titoli_codificati, stampato, istruzioni_e_indice, sicurezza_e_manodopera,
-          manodopera_doppia, importi_in_testo, livelli_cartella})
+          manodopera_doppia, importi_in_testo, livelli_cartella, dimensioni, dimensioni_csv})
         forme.push_back(fa(dir));
     salva_come(b.dir, forme);
     for (const Forma& f : forme) {
@@ -1993,6 +2048,44 @@ TEST(FormePrezzario, SheetsSharingAHeaderAreOneListOrOneKept) {
 
 // A field over several columns is read so only while its first is the field's own column: a page
 // that changes the code's column alone reads that column alone; the same for the sheets.
+// Items whose own words stand in a column headed as a dimension, by the header's words and the
+// layouts lists use: each pressed through with the proposal, "code|text" of each item stored.
+TEST(FormePrezzario, DimensionColumnsGoOnWithTheItemsText) {
+    const struct {
+        const char* nome;
+        const char* csv;
+        std::vector<std::string> voci;
+    } casi[] = {
+        {"variants under their article, \"Formato\"",
+         "Codice;Descrizione;Formato;U.M.;Prezzo\n01;PAVIMENTAZIONI;;;\n"
+         "01.001;Piastrelle in gres porcellanato;;;\n"
+         "01.001.a;;30x30 cm;mq;24,50\n01.001.b;;60x60 cm;mq;31,00\n",
+         {"01.001.a|Piastrelle in gres porcellanato 30x30 cm",
+          "01.001.b|Piastrelle in gres porcellanato 60x60 cm"}},
+        {"the item's own text and its size, \"Dimensioni\"",
+         "Codice;Descrizione;Dimensioni;U.M.;Prezzo\n"
+         "T.01;Tubo in PVC rigido;DN 50;m;5,20\nT.02;Tubo in PVC rigido;DN 63;m;6,10\n"
+         "T.03;Curva a 90 gradi;;cad;2,00\n",
+         {"T.01|Tubo in PVC rigido DN 50", "T.02|Tubo in PVC rigido DN 63",
+          "T.03|Curva a 90 gradi"}},
+        {"a size printed as a number, \"Dim. (mm)\", left of the text",
+         "Codice;Dim. (mm);Descrizione;U.M.;Prezzo\nB;;ACCIAI PER CEMENTO ARMATO;;\n"
+         "B.01;;Barre in acciaio B450C;;\nB.01.a;12;;kg;1,10\nB.01.b;16;;kg;1,05\n",
+         {"B.01.a|Barre in acciaio B450C 12", "B.01.b|Barre in acciaio B450C 16"}},
+    };
+    Backend b;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const std::string path = (b.dir / "dimensioni.csv").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.csv;
+        const Json proposta = b.ok_json("import_guess_mapping", Json{{"path", path}}.dump());
+        std::vector<std::string> voci;
+        for (const Voce& v : salvate(b, path, proposta))
+            voci.push_back(v.codice + "|" + v.descrizione);
+        EXPECT_EQ(voci, c.voci) << proposta.dump();
+    }
+}
+
 TEST(FormePrezzario, ChangingAFieldsColumnReadsItAlone) {
     Backend b;
     const std::string path = (b.dir / "parti.csv").string();

@@ -22,6 +22,7 @@
 #include "import_pdf/testo_pdf.h"
 #include "pdf/fonti_dati.h"
 #include "pdf/writer.h"
+#include "text/base64.h"
 #include "text/white_space.h"
 
 namespace {
@@ -658,7 +659,7 @@ TEST(ImportPdfCommands, AnalyseAndStoreAHundredItemList) {
     EXPECT_EQ(first.dump(),
               R"({"codice":"E.01.001","descrizione":"Voce numero 1 eseguita a regola d'arte",)"
               R"("um":"mq","prezzo":1.5,"capitolo":null,"incidenzaMdo":0.0,"introduzione":null,)"
-              R"("tol":null,"valid":true,"error":null})");
+              R"("tol":null,"valid":true,"error":null,"pagina":1,"rigaStampata":2})");
     EXPECT_EQ(preview["sample"][9]["error"], "prezzo non trovato");
     EXPECT_EQ(preview["sample"][39]["codice"], "E.01.040");
 
@@ -681,6 +682,132 @@ TEST(ImportPdfCommands, AnalyseAndStoreAHundredItemList) {
     EXPECT_EQ(b.query_text("SELECT descrizione || '/' || um || '/' || prezzo FROM voci_prezzo "
                            "WHERE codice='E.01.099'"),
               "Voce numero 99 eseguita a regola d'arte/mq/99.5");
+}
+
+// The boxes of one read page, by field: "campo@x" of each, x the box's left edge in
+// millimetres of an A4 page, rounded; the item's own boxes (`riga`) or the lines not read.
+std::vector<std::string> caselle_di(const Json& pagina, const std::optional<std::int64_t>& riga) {
+    std::vector<std::string> out;
+    for (const Json& c : pagina["caselle"]) {
+        const bool sua =
+            c.contains("riga") ? riga && c["riga"].get<std::int64_t>() == *riga : !riga;
+        if (sua)
+            out.push_back(c["campo"].get<std::string>() + "@" +
+                          std::to_string(std::lround(c["x"].get<double>() * 210)));
+    }
+    std::ranges::sort(out);
+    return out;
+}
+
+TEST(ImportPdfCommands, ShowThePageOfAnItemWithWhatWasReadBoxed) {
+    Backend b;
+    // A header naming the safety column, repeated atop each page; a priced line before any code,
+    // which no item takes; a chapter in capitals, and two items: one over two lines, its price,
+    // labour share and safety cost on the second; on a second page a third item.
+    const RigaPdf testata = {{15, "Codice"},  {40, "Descrizione"}, {118, "U.M."},
+                             {135, "Prezzo"}, {155, "Mdo %"},      {175, "Sicurezza"}};
+    std::vector<RigaPdf> righe = {
+        testata,
+        {{40, "Premessa generale"}, {118, "mq"}, {135, "3,00"}},
+        {{15, "E.01"}, {40, "SCAVI E DEMOLIZIONI"}},
+        {{15, "E.01.001"}, {40, "Scavo di sbancamento"}},
+        {{40, "eseguito a macchina"}, {118, "mc"}, {135, "12,50"}, {155, "25,00"}, {175, "0,40"}},
+        {{15, "E.01.002"},
+         {40, "Demolizione di muratura"},
+         {118, "mc"},
+         {135, "80,00"},
+         {155, "40,00"},
+         {175, "2,10"}},
+        testata,
+        {{15, "E.01.003"},
+         {40, "Rinterro con materiale"},
+         {118, "mc"},
+         {135, "16,20"},
+         {155, "30,00"},
+         {175, "0,15"}},
+    };
+    const std::string path = scrivi(b.dir / "pagina.pdf", pdf_di_righe(righe, 6));
+    const Json args = {{"path", path}, {"template", "tabellare"}};
+    const Json preview = b.ok_json("import_pdf_analyze", args.dump());
+    ASSERT_EQ(preview["total"], 3) << preview.dump();
+    const Json& scavo = preview["sample"][0];
+    EXPECT_EQ(scavo["pagina"], 1) << preview.dump();
+    EXPECT_EQ(preview["sample"][2]["pagina"], 2) << preview.dump();
+
+    Json chiesta = args;
+    chiesta["pagina"] = 1;
+    const Json pagina = b.ok_json("import_pdf_pagina", chiesta.dump());
+    EXPECT_EQ(pagina["pagina"], 1);
+    EXPECT_EQ(pagina["pagine"], 2);
+    EXPECT_NEAR(pagina["larghezza"].get<double>(), 595.3, 0.5);
+    // The page drawn: a PNG of 1400 pixels on its longer side.
+    const std::string immagine = pagina["immagine"].get<std::string>();
+    ASSERT_TRUE(immagine.starts_with("data:image/png;base64,"));
+    const auto png = base64_decode(std::string_view(immagine).substr(22));
+    ASSERT_TRUE(png.has_value());
+    ASSERT_GT(png->size(), 24u);
+    EXPECT_TRUE(png->starts_with("\x89PNG\r\n\x1a\n"));
+    const auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>((*png)[at]) << 24) |
+               (static_cast<unsigned char>((*png)[at + 1]) << 16) |
+               (static_cast<unsigned char>((*png)[at + 2]) << 8) |
+               static_cast<unsigned char>((*png)[at + 3]);
+    };
+    EXPECT_EQ(be32(20), 1400u);
+    EXPECT_NEAR(be32(16), 990, 2);
+
+    // Every field where the page prints it, the chapter on its title's line; the priced line
+    // that no item took marked as not read.
+    const auto riga_di = [](const Json& v) { return v["rigaStampata"].get<std::int64_t>(); };
+    EXPECT_EQ(caselle_di(pagina, riga_di(scavo)),
+              (std::vector<std::string>{"capitolo@40", "codice@15", "mdo@155", "prezzo@135",
+                                        "sicurezza@175", "testo@40", "testo@40", "um@118"}))
+        << pagina["caselle"].dump();
+    EXPECT_EQ(caselle_di(pagina, riga_di(preview["sample"][1])),
+              (std::vector<std::string>{"capitolo@40", "codice@15", "mdo@155", "prezzo@135",
+                                        "sicurezza@175", "testo@40", "um@118"}))
+        << pagina["caselle"].dump();
+    EXPECT_EQ(caselle_di(pagina, std::nullopt), std::vector<std::string>{"nonLetta@40"})
+        << pagina["caselle"].dump();
+    // Top down as printed: the code's box above its text's second line.
+    double cima_codice = 0, cima_prezzo = 0;
+    for (const Json& c : pagina["caselle"])
+        if (c.contains("riga") && c["riga"] == riga_di(scavo)) {
+            if (c["campo"] == "codice") cima_codice = c["y"].get<double>();
+            if (c["campo"] == "prezzo") cima_prezzo = c["y"].get<double>();
+        }
+    EXPECT_NEAR(cima_prezzo - cima_codice, 5.0 / 297, 0.002);
+
+    // The second page holds the third item alone, its chapter's title on the page before; a
+    // page past the last is refused.
+    chiesta["pagina"] = 2;
+    const Json seconda = b.ok_json("import_pdf_pagina", chiesta.dump());
+    EXPECT_EQ(caselle_di(seconda, riga_di(preview["sample"][2])),
+              (std::vector<std::string>{"codice@15", "mdo@155", "prezzo@135", "sicurezza@175",
+                                        "testo@40", "um@118"}))
+        << seconda["caselle"].dump();
+    chiesta["pagina"] = 3;
+    EXPECT_NE(b.error("import_pdf_pagina", chiesta.dump()).find("pagina 3 inesistente (pagine: 2)"),
+              std::string::npos);
+
+    // Lists printed by LibreOffice with a safety column beside the price, its header over three
+    // lines and its figures set right in their cells (left of the price and after it): every
+    // item's safety figure is boxed as such on the page.
+    for (const char* nome : {"sicurezza_prima", "sicurezza_percento"}) {
+        SCOPED_TRACE(nome);
+        const Json stampata =
+            b.ok_json("import_pdf_pagina",
+                      Json{{"path", std::string(TARVOMELIN_SOURCE_DIR) +
+                                        "/tests/fixtures/listini_stampati/" + nome + ".pdf"},
+                           {"template", "tabellare"},
+                           {"pagina", 1}}
+                          .dump());
+        std::map<std::string, std::size_t> campi;
+        for (const Json& c : stampata["caselle"]) ++campi[c["campo"].get<std::string>()];
+        EXPECT_GT(campi["codice"], 10u);
+        EXPECT_EQ(campi["sicurezza"], campi["codice"]) << stampata["caselle"].dump();
+        EXPECT_EQ(campi["prezzo"], campi["codice"]);
+    }
 }
 
 TEST(ImportPdfCommands, ReadTheOtherLayoutsFromRealFiles) {

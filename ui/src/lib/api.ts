@@ -100,7 +100,14 @@ import type {
   Relazione,
   RelBlock,
 } from './tipi';
-import type { AnteprimaFoglio, ColumnMapping, ImportPreview, ImportProfile, PdfTemplate } from './importPrezzario';
+import type {
+  AnteprimaFoglio,
+  ColumnMapping,
+  ImportPreview,
+  ImportProfile,
+  PaginaStampata,
+  PdfTemplate,
+} from './importPrezzario';
 import type { AnteprimaXpwe, EsitoImportPrezzarioXpwe, EsitoImportXpwe } from './xpwe';
 
 export const UiApi = {
@@ -300,6 +307,8 @@ export const UiApi = {
     invoke<Prezzario>('import_commit', { path, mapping, meta }),
   importPdfAnalyze: (path: string, template: PdfTemplate) =>
     invoke<ImportPreview>('import_pdf_analyze', { path, template }),
+  importPdfPagina: (path: string, template: PdfTemplate, pagina: number) =>
+    invoke<PaginaStampata>('import_pdf_pagina', { path, template, pagina }),
   importPdfCommit: (path: string, template: PdfTemplate, meta: PrezzarioMeta) =>
     invoke<Prezzario>('import_pdf_commit', { path, template, meta }),
   listImportProfiles: () => invoke<ImportProfile[]>('list_import_profiles'),

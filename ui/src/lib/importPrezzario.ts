@@ -101,6 +101,32 @@ export interface VoceImportata {
   tol: number | null;
   valid: boolean;
   error: string | null;
+  /** Read from a printed list: its page, from 1, and the line of the list's text it opens. */
+  pagina?: number;
+  rigaStampata?: number;
+}
+
+/** A field read from a printed page, or a line not read, and its box in shares of the page. */
+export type CampoStampato = 'codice' | 'testo' | 'um' | 'prezzo' | 'mdo' | 'sicurezza' | 'capitolo' | 'nonLetta';
+
+export interface CasellaStampata {
+  campo: CampoStampato;
+  /** The item's `rigaStampata`; absent for a line not read. */
+  riga?: number;
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+/** A page of a printed list drawn, with the boxes of what was read on it. */
+export interface PaginaStampata {
+  pagina: number;
+  pagine: number;
+  larghezza: number;
+  altezza: number;
+  immagine: string;
+  caselle: CasellaStampata[];
 }
 
 /** The analysis of a file: counts over all of it and up to 40 items, the first of each chapter. */

@@ -30,6 +30,7 @@ import {
   type ImportPreview,
   type ImportProfile,
   type PdfTemplate,
+  type VoceImportata,
 } from '../../lib/importPrezzario';
 import { tPlurale, tPluraleScritto } from '../../lib/testi';
 import { nomeFile } from '../../lib/nomiFile';
@@ -37,6 +38,7 @@ import type { Prezzario } from '../../lib/tipi';
 import { focusUnaVolta } from '../../lib/fuoco';
 import { CampiStruttura } from './CampiStruttura';
 import { ColonneCampo, RiepilogoImport, SegnaliImport } from './LetturaImport';
+import { PaginaLetta } from './PaginaLetta';
 import './importWizard.css';
 
 export interface PropsImportWizard {
@@ -98,6 +100,8 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
   const rifiuto = useRifiutoAllaPressione();
   const regione = useSignal('');
   const ultimaAnalisi = useRef(0);
+  // The sample item of a printed list whose page is shown.
+  const voceSullaPagina = useSignal<VoceImportata | null>(null);
 
   useEffect(() => {
     UiApi.listImportProfiles().then(
@@ -140,6 +144,7 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
     if (nome.peek().trim() === '') nome.value = nomeDaPercorso(scelto, t('imp.nomeDefault'));
     path.value = scelto;
     analisi.value = null;
+    voceSullaPagina.value = null;
     if (ePdf(scelto)) {
       pdf.value = true;
       anteprima.value = null;
@@ -602,40 +607,62 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
               </tr>
             </thead>
             <tbody>
-              {an.sample.map((v, i) => (
-                <tr key={i} data-campione={i}>
-                  <td class="imp-codice" data-campo="codice">{v.codice ?? '—'}</td>
-                  <td>
-                    {v.introduzione && (
-                      <div class="nota imp-introduzione" data-campo="introduzione" title={v.introduzione}>
-                        {v.introduzione}
+              {an.sample.map((v, i) => {
+                // A printed list's item opens its page, with what was read drawn over it.
+                const suPagina = pdf.value && v.pagina !== undefined;
+                const apri = () => (voceSullaPagina.value = v);
+                return (
+                  <tr
+                    key={i}
+                    data-campione={i}
+                    class={suPagina ? 'imp-cliccabile' : undefined}
+                    tabIndex={suPagina ? 0 : undefined}
+                    title={suPagina ? t('imp.pagina.apri') : undefined}
+                    onClick={suPagina ? apri : undefined}
+                    onKeyDown={
+                      suPagina
+                        ? (e) => {
+                            if (e.key === 'Enter' || e.key === ' ') {
+                              e.preventDefault();
+                              apri();
+                            }
+                          }
+                        : undefined
+                    }
+                  >
+                    <td class="imp-codice" data-campo="codice">{v.codice ?? '—'}</td>
+                    <td>
+                      {v.introduzione && (
+                        <div class="nota imp-introduzione" data-campo="introduzione" title={v.introduzione}>
+                          {v.introduzione}
+                        </div>
+                      )}
+                      <div class="imp-descrizione" data-campo="descrizione" title={v.descrizione}>
+                        {v.descrizione === '' ? '—' : v.descrizione}
                       </div>
-                    )}
-                    <div class="imp-descrizione" data-campo="descrizione" title={v.descrizione}>
-                      {v.descrizione === '' ? '—' : v.descrizione}
-                    </div>
-                  </td>
-                  <td data-campo="um">{v.um ?? '—'}</td>
-                  <td class="destra" data-campo="prezzo">{v.prezzo === null ? '—' : UiFormat.prezzo(v.prezzo)}</td>
-                  <td class="destra" data-campo="incidenzaMdo">
-                    {v.incidenzaMdo === null || v.incidenzaMdo === 0 ? '—' : UiFormat.num(v.incidenzaMdo, 2)}
-                  </td>
-                  <td data-campo="capitolo">
-                    <div class="imp-capitolo" title={v.capitolo ?? undefined}>
-                      {v.capitolo ?? '—'}
-                    </div>
-                  </td>
-                  <td>
-                    {v.valid ? (
-                      <span class="pill pill-sage">ok</span>
-                    ) : (
-                      <span class="pill pill-warn imp-esito" title={v.error ?? ''}>
-                        {v.error ?? ''}
-                      </span>
-                    )}
-                  </td>
-                </tr>
-              ))}
+                    </td>
+                    <td data-campo="um">{v.um ?? '—'}</td>
+                    <td class="destra" data-campo="prezzo">{v.prezzo === null ? '—' : UiFormat.prezzo(v.prezzo)}</td>
+                    <td class="destra" data-campo="incidenzaMdo">
+                      {v.incidenzaMdo === null || v.incidenzaMdo === 0 ? '—' : UiFormat.num(v.incidenzaMdo, 2)}
+                    </td>
+                    <td data-campo="capitolo">
+                      <div class="imp-capitolo" title={v.capitolo ?? undefined}>
+                        {v.capitolo ?? '—'}
+                      </div>
+                    </td>
+                    <td>
+                      {v.valid ? (
+                        <span class="pill pill-sage">ok</span>
+                      ) : (
+                        <span class="pill pill-warn imp-esito" title={v.error ?? ''}>
+                          {v.error ?? ''}
+                        </span>
+                      )}
+                    </td>
+                  </tr>
+                );
+              })}
             </tbody>
           </table>
           {an.total > an.sample.length && (
@@ -687,6 +714,14 @@ export function ImportWizard({ onDone, onCancel }: PropsImportWizard) {
         </div>
       </section>
 
+      {voceSullaPagina.value !== null && p !== null && pdf.value && (
+        <PaginaLetta
+          path={p}
+          template={template.value}
+          voce={voceSullaPagina.value}
+          onClose={() => (voceSullaPagina.value = null)}
+        />
+      )}
       {dialogoProfilo.value && (
         <Modal titolo={t('imp.profilo.salva')} descrizione={t('imp.profilo.desc')} onClose={() => (dialogoProfilo.value = false)}>
           <label class="campo">
