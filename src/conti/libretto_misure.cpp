@@ -33,11 +33,8 @@ Result<LibrettoMisura> read_misura_libretto(const db::Row& row) {
 }  // namespace
 
 double quantita_libretto(const LibrettoMisura& m) {
-    if (m.parti || m.lung || m.larg || m.hpeso)
-        return calc_quantita_misura({m.parti, m.lung, m.larg, m.hpeso, m.negativo});
-    const double q = m.quantita_diretta.value_or(0.0);
-    // Never negative zero: a deduction of nothing prints as 0.
-    return m.negativo && q != 0.0 ? -q : q;
+    return calc_quantita_libretto({m.parti, m.lung, m.larg, m.hpeso, m.negativo},
+                                  m.quantita_diretta);
 }
 
 Result<std::string> libro_del_computo(sqlite3* conn, std::string_view computo_id) {

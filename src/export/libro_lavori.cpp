@@ -79,8 +79,20 @@ constexpr double kPasso = 3.6;
 constexpr double kPassoRiga = 8.4;  // two lines and the space between two measurements
 constexpr double kYFirme = 40.0;
 
+// The lines of each page printed (`dati.pagine`, ascending), in the order written: a book of
+// 5,000 pages is read through once, not once a page.
+std::vector<std::vector<const RigaLibroLavori*>> righe_per_pagina(const DatiLibroLavori& dati) {
+    std::vector<std::vector<const RigaLibroLavori*>> out(dati.pagine.size());
+    for (const RigaLibroLavori& r : dati.righe) {
+        const auto p = std::lower_bound(dati.pagine.begin(), dati.pagine.end(), r.pagina);
+        if (p != dati.pagine.end() && *p == r.pagina) out[p - dati.pagine.begin()].push_back(&r);
+    }
+    return out;
+}
+
 void draw_pagina(const PdfLayer& layer, const FontiPdf& fonti, const DatiLibroLavori& dati,
-                 std::int64_t pagina, Lingua lingua) {
+                 std::int64_t pagina, const std::vector<const RigaLibroLavori*>& righe,
+                 Lingua lingua) {
     const std::string titolo(translate(lingua, "stampa.libroLavori.titolo"));
     draw_text_pdf(layer, titolo, 11, 20, 282, fonti.grassetto);
     draw_text_right(layer, titolo_pagina(pagina, lingua), 11, 195, 282, fonti.grassetto);
@@ -96,8 +108,8 @@ void draw_pagina(const PdfLayer& layer, const FontiPdf& fonti, const DatiLibroLa
     set_stile_linea_pdf(layer);
     draw_line_pdf(layer, 20, 270, 195, 270);
     double y = 264;
-    for (const RigaLibroLavori& r : dati.righe) {
-        if (r.pagina != pagina) continue;
+    for (const RigaLibroLavori* riga : righe) {
+        const RigaLibroLavori& r = *riga;
         draw_text_pdf(layer, std::to_string(r.numero) + ".", kSize, 20, y, fonti.grassetto);
         draw_text_pdf(layer, format_data_it(r.data), kSize, 30, y, fonti.regolare);
         const std::string voce = r.voce + (r.um ? " (" + *r.um + ")" : std::string());
@@ -208,10 +220,11 @@ Status write_libro_lavori_pdf(const DatiLibroLavori& dati, const std::filesystem
     const FontiPdf fonti = TRY(load_pdf_fonts(nd.doc));
     PaginePdf pages;
     pages.push_back(get_pdf_layer(nd.doc, nd.pagina, nd.livello));
+    const auto righe = righe_per_pagina(dati);
     for (std::size_t i = 0; i < dati.pagine.size(); ++i) {
         const PdfLayer layer =
             i == 0 ? pages.front() : new_pdf_page_livello(nd.doc, 210, 297, "Layer 1", pages);
-        draw_pagina(layer, fonti, dati, dati.pagine[i], lingua);
+        draw_pagina(layer, fonti, dati, dati.pagine[i], righe[i], lingua);
     }
     return finish_pdf(std::move(nd.doc), out_path, pages, fonti.regolare,
                       translate(lingua, "stampa.libroLavori.titolo"), lingua);
@@ -228,12 +241,13 @@ Result<std::string> build_libro_lavori_docx(const DatiLibroLavori& dati) {
             doc,
             translate_fmt(lingua, "stampa.libroLavori.soloSal", {std::to_string(*dati.solo_sal)}),
             20);
-    for (const std::int64_t pagina : dati.pagine) {
+    const auto per_pagina = righe_per_pagina(dati);
+    for (std::size_t i = 0; i < dati.pagine.size(); ++i) {
         add_vuota_docx(doc);
-        add_riga_docx(doc, titolo_pagina(pagina, lingua), 22, true);
+        add_riga_docx(doc, titolo_pagina(dati.pagine[i], lingua), 22, true);
         std::vector<std::vector<std::string>> righe;
-        for (const RigaLibroLavori& r : dati.righe) {
-            if (r.pagina != pagina) continue;
+        for (const RigaLibroLavori* riga : per_pagina[i]) {
+            const RigaLibroLavori& r = *riga;
             std::string voce = r.voce + (r.um ? " (" + *r.um + ")" : std::string());
             if (r.assistente)
                 voce +=

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "command_test_support.h"
 #include "core/clock.h"
 #include "docx_test_support.h"
+#include "importi/importi.h"
 #include "pdf_test_support.h"
 #include "text/iso_date.h"
 
@@ -152,6 +158,64 @@ TEST(LibrettoMisure, TheWorkedExampleToTheCent) {
     const std::string carta2 = stampa(b, s2["id"], "SAL 2.pdf");
     EXPECT_NE(carta2.find("3.553,20"), std::string::npos) << carta2;
     (void)e;
+}
+
+// A number as SQL reads it back exactly: its shortest round-trip text.
+std::string numero_sql(double x) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+
+// Many rows with many lines of every kind (factors, a quantity typed, deductions, thousandths
+// that round): each row of a statement holds exactly the sum of its lines up to its day, as the
+// book adds them line by line, and the book's lines on the list agree with it.
+TEST(LibrettoMisure, AStatementHoldsTheExactSumOfEachRowsLines) {
+    Backend b;
+    seed(b);
+    std::mt19937_64 random(136);
+    std::map<std::string, double> attese;  // row -> its lines up to 2026-03-20
+    std::string insert;
+    for (int r = 0; r < 40; ++r) {
+        const std::string id = "R" + std::to_string(r);
+        insert +=
+            "INSERT INTO righe_computo (computo_id, id, codice, descrizione, um, "
+            "prezzo_unitario, qty, posizione) VALUES ('c','" +
+            id + "','" + id + "','Voce','m',3.17,1000," + std::to_string(r + 2) + ");";
+        for (int k = 0; k < 12; ++k) {
+            const int giorno = 2 + static_cast<int>(random() % 27);
+            const bool diretta = random() % 3 == 0;
+            const bool negativo = random() % 4 == 0;
+            const double lung = static_cast<double>(random() % 20000) / 1000.0;
+            const double larg = static_cast<double>(1 + random() % 3000) / 1000.0;
+            const double quantita = static_cast<double>(random() % 500000) / 1000.0;
+            const FattoriMisura f = diretta
+                                        ? FattoriMisura{std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt, negativo}
+                                        : FattoriMisura{2.0, lung, larg, std::nullopt, negativo};
+            const std::optional<double> qd =
+                diretta ? std::optional<double>(quantita) : std::nullopt;
+            char data[11];
+            std::snprintf(data, sizeof data, "2026-03-%02d", giorno);
+            if (giorno <= 20)
+                attese[id] = somma_quantita(attese[id], calc_quantita_libretto(f, qd));
+            const int n = r * 12 + k + 1;
+            insert +=
+                "INSERT INTO libretto_misure (id, riga_id, data, parti, lung, larg, "
+                "quantita_diretta, negativo, numero, pagina, created_at) VALUES ('l" +
+                std::to_string(n) + "','" + id + "','" + data + "'," +
+                (diretta ? "NULL,NULL,NULL," + numero_sql(quantita)
+                         : "2," + numero_sql(lung) + "," + numero_sql(larg) + ",NULL") +
+                "," + std::to_string(negativo) + "," + std::to_string(n) + "," +
+                std::to_string((n - 1) / 20 + 1) + ",'t');";
+        }
+    }
+    b.exec(insert);
+    const Json s1 = sal(b, "2026-03-20");
+    for (const Json& r : b.ok_json("list_sal_righe", Json{{"salId", s1["id"]}}.dump())) {
+        const std::string id = r["rigaId"];
+        if (id.front() != 'R') continue;
+        EXPECT_EQ(r["qtaEseguita"].get<double>(), attese[id]) << id;  // exact, not near
+    }
 }
 
 TEST(LibrettoMisure, ALineChangedBeforeTheCertificateChangesItsStatementAtOnce) {
