@@ -21,27 +21,37 @@
 
 namespace {
 
-// A bill row of the book: its name as printed, unit, contract quantity and bill.
+// A bill row of the book: where its name is among the paper's rows, and the statements of its
+// bill (in `SalDelLibri`).
 struct VoceDelLibro {
-    std::string voce;
-    std::optional<std::string> um;
-    double qty = 0.0;
-    std::string computo_id;
+    std::size_t voce = 0;
+    std::size_t sal = 0;
 };
+using SalDelLibri = std::vector<std::vector<SalDelLibro>>;
 
-Result<std::unordered_map<std::string, VoceDelLibro>> voci_del_libro(sqlite3* conn,
-                                                                     std::string_view libro) {
-    const auto lette = TRY(db::query_all(
-        conn,
-        std::string(kSeguitoSql) +
-            "SELECT id, COALESCE(NULLIF(TRIM(codice),'') || ' ', '') || descrizione, um, qty, "
-            "computo_id FROM righe_computo WHERE computo_id IN seguito",
-        {libro}, [](const db::Row& row) -> Result<std::pair<std::string, VoceDelLibro>> {
-            return std::pair{TRY(db::get_text(row, 0)),
-                             VoceDelLibro{TRY(db::get_text(row, 1)), TRY(db::get_opt_text(row, 2)),
-                                          TRY(db::get_f64(row, 3)), TRY(db::get_text(row, 4))}};
-        }));
-    return std::unordered_map<std::string, VoceDelLibro>(lette.begin(), lette.end());
+// Every row of the bills of the book `libro`, each once in `voci`, with the statements of its bill
+// in `sal` (read once a bill).
+Result<std::unordered_map<std::string, VoceDelLibro>> voci_del_libro(
+    sqlite3* conn, std::string_view libro, std::vector<VoceLibroLavori>& voci, SalDelLibri& sal) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn, std::string(kSeguitoSql) +
+                  "SELECT id, COALESCE(NULLIF(TRIM(codice),'') || ' ', '') || descrizione, um, "
+                  "qty, computo_id FROM righe_computo WHERE computo_id IN seguito"));
+    db::Rows rows = TRY(db::bind_one_param(stmt, libro));
+    std::unordered_map<std::string, VoceDelLibro> out;
+    std::unordered_map<std::string, std::size_t> sal_di;  // bill -> its statements in `sal`
+    while (std::optional<db::Row> row = TRY(rows.next())) {
+        const std::string computo = TRY(db::get_text(*row, 4));
+        auto s = sal_di.find(computo);
+        if (s == sal_di.end()) {
+            sal.push_back(TRY(sal_del_libro(conn, computo)));
+            s = sal_di.emplace(computo, sal.size() - 1).first;
+        }
+        out.emplace(TRY(db::get_text(*row, 0)), VoceDelLibro{voci.size(), s->second});
+        voci.push_back({TRY(db::get_text(*row, 1)), TRY(db::get_opt_text(*row, 2)),
+                        TRY(db::get_f64(*row, 3))});
+    }
+    return out;
 }
 
 // "2,00 × 5,00 × 3,00 = 30,00", "−1,00 × 1,20 × 2,10 = −2,52" for a deduction, "= 12,00" for a
@@ -58,10 +68,15 @@ std::string misura_in_cifre(const RigaLibroLavori& r, Lingua lingua) {
            format_cifra(lingua, Cifra::misura, r.quantita);
 }
 
-std::string progressivo(const RigaLibroLavori& r, Lingua lingua) {
+std::string progressivo(const RigaLibroLavori& r, const VoceLibroLavori& v, Lingua lingua) {
     return translate_fmt(lingua, "stampa.libroLavori.progressivo",
                          {format_cifra(lingua, Cifra::misura, r.progressivo),
-                          format_cifra(lingua, Cifra::misura, r.qta_contratto), r.um.value_or("")});
+                          format_cifra(lingua, Cifra::misura, v.qta_contratto), v.um.value_or("")});
+}
+
+// "M.1 Muratura (m²)".
+std::string voce_con_um(const VoceLibroLavori& v) {
+    return v.um ? v.voce + " (" + *v.um + ")" : v.voce;
 }
 
 std::string sal_della_riga(const RigaLibroLavori& r, Lingua lingua) {
@@ -75,9 +90,12 @@ std::string titolo_pagina(std::int64_t pagina, Lingua lingua) {
 }
 
 constexpr double kSize = 8.0;
-constexpr double kPasso = 3.6;
-constexpr double kPassoRiga = 8.4;  // two lines and the space between two measurements
+constexpr double kPasso = 3.6;         // a row's heading
+constexpr double kPassoMisura = 3.78;  // a measurement
+constexpr double kSpazioGruppo = 1.2;  // between the lines of one row and the next heading
 constexpr double kYFirme = 40.0;
+constexpr double kXMisura = 24.0;  // the measurements, under their row's heading
+constexpr double kDestra = 195.0;  // the right edge of the text
 
 // The lines of each page printed (`dati.pagine`, ascending), in the order written: a book of
 // 5,000 pages is read through once, not once a page.
@@ -90,12 +108,63 @@ std::vector<std::vector<const RigaLibroLavori*>> righe_per_pagina(const DatiLibr
     return out;
 }
 
+// A text at the right edge ending at `destra`; answers its width.
+double draw_a_destra(const PdfLayer& layer, const std::string& testo, double y, PdfFont font) {
+    const double largo = text_width_pdf(layer, testo, kSize, font);
+    draw_text_pdf(layer, testo, kSize, kDestra - largo, y, font);
+    return largo;
+}
+
+// The heading of the lines of one row that one statement took, as the bill's measurements are
+// headed by their row: "M.1 Muratura (m²)" in bold and, at the right, the statement and the row's
+// running total after the last of them against its contract quantity.
+void draw_intestazione_voce(const PdfLayer& layer, const FontiPdf& fonti,
+                            const RigaLibroLavori& ultima, const VoceLibroLavori& v, double y,
+                            Lingua lingua) {
+    const double largo = draw_a_destra(
+        layer, sal_della_riga(ultima, lingua) + "  \u00b7  " + progressivo(ultima, v, lingua), y,
+        fonti.regolare);
+    draw_text_pdf(layer,
+                  shorten_text_pdf(layer, voce_con_um(v), kSize, fonti.grassetto,
+                                   kLarghezzaTesto - largo - 4),
+                  kSize, 20, y, fonti.grassetto);
+}
+
+// One measurement as one line, composed as the bill's are: "12.  10/03/2026  Parete nord  2,00 ×
+// 5,00 × 3,00 = 30,00", with the assistant at the right; only the description gives way to the
+// figures.
+void draw_misura(const PdfLayer& layer, const FontiPdf& fonti, const RigaLibroLavori& r, double y,
+                 Lingua lingua) {
+    double room = kDestra - kXMisura;
+    if (r.assistente)
+        room -=
+            draw_a_destra(
+                layer,
+                shorten_text_pdf(
+                    layer, translate_fmt(lingua, "stampa.libroLavori.assistente", {*r.assistente}),
+                    kSize, fonti.regolare, 36),
+                y, fonti.regolare) +
+            4;
+    const std::string prima = std::to_string(r.numero) + ".  " + format_data_it(r.data) + "  ";
+    const std::string cifre = misura_in_cifre(r, lingua);
+    const std::string descrizione = r.descrizione.value_or("");
+    std::string riga = prima + descrizione + (descrizione.empty() ? "" : "  ") + cifre;
+    if (!descrizione.empty() && text_width_pdf(layer, riga, kSize, fonti.regolare) > room) {
+        const double fisso = text_width_pdf(layer, prima + "  " + cifre, kSize, fonti.regolare);
+        riga = prima +
+               shorten_text_pdf(layer, descrizione, kSize, fonti.regolare,
+                                std::max(10.0, room - fisso)) +
+               "  " + cifre;
+    }
+    draw_text_pdf(layer, riga, kSize, kXMisura, y, fonti.regolare);
+}
+
 void draw_pagina(const PdfLayer& layer, const FontiPdf& fonti, const DatiLibroLavori& dati,
                  std::int64_t pagina, const std::vector<const RigaLibroLavori*>& righe,
                  Lingua lingua) {
     const std::string titolo(translate(lingua, "stampa.libroLavori.titolo"));
     draw_text_pdf(layer, titolo, 11, 20, 282, fonti.grassetto);
-    draw_text_right(layer, titolo_pagina(pagina, lingua), 11, 195, 282, fonti.grassetto);
+    draw_text_right(layer, titolo_pagina(pagina, lingua), 11, kDestra, 282, fonti.grassetto);
     draw_text_pdf(layer,
                   shorten_text_pdf(layer, dati.progetto + " \u2014 " + dati.titolo, kSize,
                                    fonti.regolare, kLarghezzaTesto),
@@ -106,41 +175,31 @@ void draw_pagina(const PdfLayer& layer, const FontiPdf& fonti, const DatiLibroLa
             translate_fmt(lingua, "stampa.libroLavori.soloSal", {std::to_string(*dati.solo_sal)}),
             kSize, 20, 273, fonti.regolare);
     set_stile_linea_pdf(layer);
-    draw_line_pdf(layer, 20, 270, 195, 270);
+    draw_line_pdf(layer, 20, 270, kDestra, 270);
+    // The lines in the order written, those of one row that one statement took under one
+    // heading: a page of 20 lines of 20 rows still ends above the signatures (20 × 8.58 mm).
     double y = 264;
-    for (const RigaLibroLavori* riga : righe) {
-        const RigaLibroLavori& r = *riga;
-        draw_text_pdf(layer, std::to_string(r.numero) + ".", kSize, 20, y, fonti.grassetto);
-        draw_text_pdf(layer, format_data_it(r.data), kSize, 30, y, fonti.regolare);
-        const std::string voce = r.voce + (r.um ? " (" + *r.um + ")" : std::string());
-        draw_text_pdf(layer, shorten_text_pdf(layer, voce, kSize, fonti.grassetto, 80), kSize, 50,
-                      y, fonti.grassetto);
-        if (r.assistente)
-            draw_text_pdf(
-                layer,
-                shorten_text_pdf(
-                    layer, translate_fmt(lingua, "stampa.libroLavori.assistente", {*r.assistente}),
-                    kSize, fonti.regolare, 36),
-                kSize, 132, y, fonti.regolare);
-        draw_text_right(layer, sal_della_riga(r, lingua), kSize, 195, y, fonti.regolare);
-        const std::string misura = r.descrizione.value_or("");
-        const std::string cifre = misura_in_cifre(r, lingua);
-        const double largo_cifre = text_width_pdf(layer, cifre, kSize, fonti.regolare);
-        draw_text_pdf(layer,
-                      shorten_text_pdf(layer, misura, kSize, fonti.regolare,
-                                       std::max(10.0, 95.0 - largo_cifre - 3)),
-                      kSize, 30, y - kPasso, fonti.regolare);
-        draw_text_right(layer, cifre, kSize, 125, y - kPasso, fonti.regolare);
-        draw_text_right(layer, progressivo(r, lingua), kSize, 195, y - kPasso, fonti.regolare);
-        y -= kPassoRiga;
+    for (std::size_t i = 0; i < righe.size();) {
+        std::size_t fine = i + 1;
+        while (fine < righe.size() && righe[fine]->voce == righe[i]->voce &&
+               righe[fine]->sal_numero == righe[i]->sal_numero)
+            ++fine;
+        draw_intestazione_voce(layer, fonti, *righe[fine - 1], dati.voci[righe[i]->voce], y,
+                               lingua);
+        y -= kPasso;
+        for (; i < fine; ++i) {
+            draw_misura(layer, fonti, *righe[i], y, lingua);
+            y -= kPassoMisura;
+        }
+        y -= kSpazioGruppo;
     }
-    draw_line_pdf(layer, 20, kYFirme + 6, 195, kYFirme + 6);
+    draw_line_pdf(layer, 20, kYFirme + 6, kDestra, kYFirme + 6);
     draw_text_pdf(layer, translate(lingua, "stampa.libroLavori.dl"), kSize, 20, kYFirme,
                   fonti.regolare);
     draw_text_pdf(layer, translate(lingua, "stampa.libroLavori.esecutore"), kSize, 110, kYFirme,
                   fonti.regolare);
     draw_line_pdf(layer, 20, kYFirme - 10, 95, kYFirme - 10);
-    draw_line_pdf(layer, 110, kYFirme - 10, 195, kYFirme - 10);
+    draw_line_pdf(layer, 110, kYFirme - 10, kDestra, kYFirme - 10);
     if (dati.intestazione.dl)
         draw_text_pdf(layer,
                       shorten_text_pdf(layer, *dati.intestazione.dl, kSize, fonti.regolare, 75),
@@ -164,25 +223,24 @@ Result<DatiLibroLavori> load_libro_lavori(sqlite3* conn, std::string_view comput
     if (sal_id) dati.solo_sal = TRY(load_sal(conn, *sal_id)).numero;
 
     const std::string libro = TRY(libro_del_computo(conn, computo_id));
-    const auto voci = TRY(voci_del_libro(conn, libro));
-    std::unordered_map<std::string, std::vector<SalDelLibro>> sal_di;  // bill -> statements
-    std::unordered_map<std::string, double> progressivi;               // bill row -> lines so far
+    SalDelLibri sal;
+    const auto voci = TRY(voci_del_libro(conn, libro, dati.voci, sal));
+    std::vector<double> progressivi(dati.voci.size(), 0.0);  // each row's lines so far
     std::int64_t ultima_pagina = 0;
-    for (const LibrettoMisura& m : TRY(load_misure_libro(conn, libro))) {
+    // Room for every line at once: 100,000 lines are not moved again as the list grows.
+    db::Statement quante = TRY(db::Statement::prepare(
+        conn, std::string(kSeguitoSql) +
+                  "SELECT COUNT(*) FROM libretto_misure l JOIN righe_computo r ON r.id = "
+                  "l.riga_id WHERE r.computo_id IN seguito"));
+    dati.righe.reserve(static_cast<std::size_t>(TRY(
+        db::query_first(quante, {libro}, [](const db::Row& row) { return db::get_i64(row, 0); }))));
+    TRY(per_misura_libro(conn, libro, [&](LibrettoMisura& m) -> Status {
         const auto v = voci.find(m.riga_id);
-        if (v == voci.end()) continue;  // the book only holds rows of its bills
-        auto s = sal_di.find(v->second.computo_id);
-        if (s == sal_di.end())
-            s = sal_di.emplace(v->second.computo_id, TRY(sal_del_libro(conn, v->second.computo_id)))
-                    .first;
+        if (v == voci.end()) return {};  // the book only holds rows of its bills
         RigaLibroLavori r;
         r.numero = m.numero;
         r.pagina = m.pagina;
-        r.data = m.data;
         r.voce = v->second.voce;
-        r.um = v->second.um;
-        r.descrizione = m.descrizione;
-        r.assistente = m.assistente;
         r.parti = m.parti;
         r.lung = m.lung;
         r.larg = m.larg;
@@ -190,21 +248,24 @@ Result<DatiLibroLavori> load_libro_lavori(sqlite3* conn, std::string_view comput
         r.quantita_diretta = m.quantita_diretta;
         r.negativo = m.negativo;
         r.quantita = quantita_libretto(m);
-        double& so_far = progressivi[m.riga_id];
+        double& so_far = progressivi[r.voce];
         so_far = somma_quantita(so_far, r.quantita);
         r.progressivo = so_far;
-        r.qta_contratto = v->second.qty;
-        const SalDelLibro* booked = sal_della_misura(s->second, m.data);
+        const SalDelLibro* booked = sal_della_misura(sal[v->second.sal], m.data);
         if (booked) r.sal_numero = booked->numero;
         ultima_pagina = std::max(ultima_pagina, m.pagina);
-        if (sal_id && (!booked || booked->id != *sal_id)) continue;
-        if (dati.pagine.empty() || dati.pagine.back() != m.pagina) {
-            if (!std::binary_search(dati.pagine.begin(), dati.pagine.end(), m.pagina))
+        if (sal_id && (!booked || booked->id != *sal_id)) return {};
+        r.data = std::move(m.data);
+        r.descrizione = std::move(m.descrizione);
+        r.assistente = std::move(m.assistente);
+        if (dati.pagine.empty() || dati.pagine.back() != r.pagina) {
+            if (!std::binary_search(dati.pagine.begin(), dati.pagine.end(), r.pagina))
                 dati.pagine.insert(
-                    std::upper_bound(dati.pagine.begin(), dati.pagine.end(), m.pagina), m.pagina);
+                    std::upper_bound(dati.pagine.begin(), dati.pagine.end(), r.pagina), r.pagina);
         }
         dati.righe.push_back(std::move(r));
-    }
+        return {};
+    }));
     // The whole book prints every page, one whose lines were all deleted too.
     if (!sal_id) {
         dati.pagine.clear();
@@ -248,13 +309,14 @@ Result<std::string> build_libro_lavori_docx(const DatiLibroLavori& dati) {
         std::vector<std::vector<std::string>> righe;
         for (const RigaLibroLavori* riga : per_pagina[i]) {
             const RigaLibroLavori& r = *riga;
-            std::string voce = r.voce + (r.um ? " (" + *r.um + ")" : std::string());
+            const VoceLibroLavori& v = dati.voci[r.voce];
+            std::string voce = voce_con_um(v);
             if (r.assistente)
                 voce +=
                     "\n" + translate_fmt(lingua, "stampa.libroLavori.assistente", {*r.assistente});
             righe.push_back({std::to_string(r.numero), format_data_it(r.data), voce,
                              r.descrizione.value_or(""), misura_in_cifre(r, lingua),
-                             progressivo(r, lingua), sal_della_riga(r, lingua)});
+                             progressivo(r, v, lingua), sal_della_riga(r, lingua)});
         }
         append_table(
             doc, make_tabella_docx(

@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,20 +28,25 @@
 // The register's document type of the book, Italian in every document language.
 inline constexpr const char* kTipoLibroLavori = "Libretto delle misure dei lavori";
 
+// A bill row the book measures, as its lines print it.
+struct VoceLibroLavori {
+    std::string voce;  // "M.1 Muratura"
+    std::optional<std::string> um;
+    double qta_contratto = 0.0;  // the row's quantity in the bill
+};
+
 // One line of the book as printed.
 struct RigaLibroLavori {
     std::int64_t numero = 0;
     std::int64_t pagina = 1;
-    std::string data;  // ISO day
-    std::string voce;  // the bill row: "M.1 Muratura"
-    std::optional<std::string> um;
+    std::string data;      // ISO day
+    std::size_t voce = 0;  // its bill row, in `DatiLibroLavori::voci`
     std::optional<std::string> descrizione;
     std::optional<std::string> assistente;
     std::optional<double> parti, lung, larg, hpeso, quantita_diretta;
     bool negativo = false;
-    double quantita = 0.0;       // signed
-    double progressivo = 0.0;    // the row's lines up to this one, in the order written
-    double qta_contratto = 0.0;  // the row's quantity in the bill
+    double quantita = 0.0;     // signed
+    double progressivo = 0.0;  // the row's lines up to this one, in the order written
     std::optional<std::int64_t> sal_numero;
 };
 
@@ -50,6 +56,7 @@ struct DatiLibroLavori {
     IntestazioneDocumento intestazione;
     std::optional<std::int64_t> solo_sal;  // the statement whose lines alone are printed
     std::vector<std::int64_t> pagine;      // the book's pages printed, ascending
+    std::vector<VoceLibroLavori> voci;     // the rows the lines measure, each once
     std::vector<RigaLibroLavori> righe;    // in the order written
 };
 
