@@ -18,6 +18,8 @@
 #include "importi/importi.h"
 #include "pdf/misura.h"
 #include "pdf/pagina.h"
+#include "pdf/testo.h"
+#include "pdf/writer.h"
 
 namespace {
 
@@ -56,22 +58,23 @@ Result<std::unordered_map<std::string, VoceDelLibro>> voci_del_libro(
 
 // "2,00 × 5,00 × 3,00 = 30,00", "−1,00 × 1,20 × 2,10 = −2,52" for a deduction, "= 12,00" for a
 // quantity typed directly.
-std::string misura_in_cifre(const RigaLibroLavori& r, Lingua lingua) {
+std::string misura_in_cifre(const RigaLibroLavori& r, const Separatori& sep) {
     std::string fattori;
     for (const std::optional<double>& f : {r.parti, r.lung, r.larg, r.hpeso}) {
         if (!f) continue;
         if (!fattori.empty()) fattori += " \u00d7 ";
-        fattori += format_cifra(lingua, Cifra::misura, *f);
+        fattori += format_cifra(sep, Cifra::misura, *f);
     }
     if (!fattori.empty() && r.negativo) fattori = "\u2212" + fattori;
     return (fattori.empty() ? std::string() : fattori + " ") + "= " +
-           format_cifra(lingua, Cifra::misura, r.quantita);
+           format_cifra(sep, Cifra::misura, r.quantita);
 }
 
-std::string progressivo(const RigaLibroLavori& r, const VoceLibroLavori& v, Lingua lingua) {
+std::string progressivo(const RigaLibroLavori& r, const VoceLibroLavori& v, Lingua lingua,
+                        const Separatori& sep) {
     return translate_fmt(lingua, "stampa.libroLavori.progressivo",
-                         {format_cifra(lingua, Cifra::misura, r.progressivo),
-                          format_cifra(lingua, Cifra::misura, v.qta_contratto), v.um.value_or("")});
+                         {format_cifra(sep, Cifra::misura, r.progressivo),
+                          format_cifra(sep, Cifra::misura, v.qta_contratto), v.um.value_or("")});
 }
 
 // "M.1 Muratura (m²)".
@@ -120,10 +123,10 @@ double draw_a_destra(const PdfLayer& layer, const std::string& testo, double y, 
 // running total after the last of them against its contract quantity.
 void draw_intestazione_voce(const PdfLayer& layer, const FontiPdf& fonti,
                             const RigaLibroLavori& ultima, const VoceLibroLavori& v, double y,
-                            Lingua lingua) {
+                            Lingua lingua, const Separatori& sep) {
     const double largo = draw_a_destra(
-        layer, sal_della_riga(ultima, lingua) + "  \u00b7  " + progressivo(ultima, v, lingua), y,
-        fonti.regolare);
+        layer, sal_della_riga(ultima, lingua) + "  \u00b7  " + progressivo(ultima, v, lingua, sep),
+        y, fonti.regolare);
     draw_text_pdf(layer,
                   shorten_text_pdf(layer, voce_con_um(v), kSize, fonti.grassetto,
                                    kLarghezzaTesto - largo - 4),
@@ -134,7 +137,7 @@ void draw_intestazione_voce(const PdfLayer& layer, const FontiPdf& fonti,
 // 5,00 × 3,00 = 30,00", with the assistant at the right; only the description gives way to the
 // figures.
 void draw_misura(const PdfLayer& layer, const FontiPdf& fonti, const RigaLibroLavori& r, double y,
-                 Lingua lingua) {
+                 Lingua lingua, const Separatori& sep) {
     double room = kDestra - kXMisura;
     if (r.assistente)
         room -=
@@ -146,34 +149,54 @@ void draw_misura(const PdfLayer& layer, const FontiPdf& fonti, const RigaLibroLa
                 y, fonti.regolare) +
             4;
     const std::string prima = std::to_string(r.numero) + ".  " + format_data_it(r.data) + "  ";
-    const std::string cifre = misura_in_cifre(r, lingua);
+    const std::string cifre = misura_in_cifre(r, sep);
     const std::string descrizione = r.descrizione.value_or("");
-    std::string riga = prima + descrizione + (descrizione.empty() ? "" : "  ") + cifre;
-    if (!descrizione.empty() && text_width_pdf(layer, riga, kSize, fonti.regolare) > room) {
+    // The line is measured as it is drawn, through `replace_pdf_symbols` once.
+    std::string riga =
+        replace_pdf_symbols(prima + descrizione + (descrizione.empty() ? "" : "  ") + cifre);
+    if (!descrizione.empty() && pdf_writer_text_width(layer, riga, kSize, fonti.regolare) > room) {
         const double fisso = text_width_pdf(layer, prima + "  " + cifre, kSize, fonti.regolare);
-        riga = prima +
-               shorten_text_pdf(layer, descrizione, kSize, fonti.regolare,
-                                std::max(10.0, room - fisso)) +
-               "  " + cifre;
+        riga = replace_pdf_symbols(prima +
+                                   shorten_text_pdf(layer, descrizione, kSize, fonti.regolare,
+                                                    std::max(10.0, room - fisso)) +
+                                   "  " + cifre);
     }
-    draw_text_pdf(layer, riga, kSize, kXMisura, y, fonti.regolare);
+    pdf_write_text(layer, riga, kSize, kXMisura, y, fonti.regolare);
+}
+
+// What every page prints the same, measured and shortened once for the 5,000 pages of a book.
+struct TestiPagina {
+    std::string titolo, progetto, solo_sal, dl, esecutore, nome_dl, nome_esecutore;
+};
+
+TestiPagina testi_pagina(const PdfLayer& layer, const FontiPdf& fonti, const DatiLibroLavori& dati,
+                         Lingua lingua) {
+    TestiPagina t;
+    t.titolo = replace_pdf_symbols(translate(lingua, "stampa.libroLavori.titolo"));
+    t.progetto = shorten_text_pdf(layer, dati.progetto + " \u2014 " + dati.titolo, kSize,
+                                  fonti.regolare, kLarghezzaTesto);
+    if (dati.solo_sal)
+        t.solo_sal = replace_pdf_symbols(
+            translate_fmt(lingua, "stampa.libroLavori.soloSal", {std::to_string(*dati.solo_sal)}));
+    t.dl = replace_pdf_symbols(translate(lingua, "stampa.libroLavori.dl"));
+    t.esecutore = replace_pdf_symbols(translate(lingua, "stampa.libroLavori.esecutore"));
+    if (dati.intestazione.dl)
+        t.nome_dl = shorten_text_pdf(layer, *dati.intestazione.dl, kSize, fonti.regolare, 75);
+    if (dati.intestazione.esecutore)
+        t.nome_esecutore =
+            shorten_text_pdf(layer, *dati.intestazione.esecutore, kSize, fonti.regolare, 85);
+    return t;
 }
 
 void draw_pagina(const PdfLayer& layer, const FontiPdf& fonti, const DatiLibroLavori& dati,
-                 std::int64_t pagina, const std::vector<const RigaLibroLavori*>& righe,
-                 Lingua lingua) {
-    const std::string titolo(translate(lingua, "stampa.libroLavori.titolo"));
-    draw_text_pdf(layer, titolo, 11, 20, 282, fonti.grassetto);
+                 const TestiPagina& testi, std::int64_t pagina,
+                 const std::vector<const RigaLibroLavori*>& righe, Lingua lingua,
+                 const Separatori& sep) {
+    pdf_write_text(layer, testi.titolo, 11, 20, 282, fonti.grassetto);
     draw_text_right(layer, titolo_pagina(pagina, lingua), 11, kDestra, 282, fonti.grassetto);
-    draw_text_pdf(layer,
-                  shorten_text_pdf(layer, dati.progetto + " \u2014 " + dati.titolo, kSize,
-                                   fonti.regolare, kLarghezzaTesto),
-                  kSize, 20, 277, fonti.regolare);
-    if (dati.solo_sal)
-        draw_text_pdf(
-            layer,
-            translate_fmt(lingua, "stampa.libroLavori.soloSal", {std::to_string(*dati.solo_sal)}),
-            kSize, 20, 273, fonti.regolare);
+    pdf_write_text(layer, testi.progetto, kSize, 20, 277, fonti.regolare);
+    if (!testi.solo_sal.empty())
+        pdf_write_text(layer, testi.solo_sal, kSize, 20, 273, fonti.regolare);
     set_stile_linea_pdf(layer);
     draw_line_pdf(layer, 20, 270, kDestra, 270);
     // The lines in the order written, those of one row that one statement took under one
@@ -184,30 +207,24 @@ void draw_pagina(const PdfLayer& layer, const FontiPdf& fonti, const DatiLibroLa
         while (fine < righe.size() && righe[fine]->voce == righe[i]->voce &&
                righe[fine]->sal_numero == righe[i]->sal_numero)
             ++fine;
-        draw_intestazione_voce(layer, fonti, *righe[fine - 1], dati.voci[righe[i]->voce], y,
-                               lingua);
+        draw_intestazione_voce(layer, fonti, *righe[fine - 1], dati.voci[righe[i]->voce], y, lingua,
+                               sep);
         y -= kPasso;
         for (; i < fine; ++i) {
-            draw_misura(layer, fonti, *righe[i], y, lingua);
+            draw_misura(layer, fonti, *righe[i], y, lingua, sep);
             y -= kPassoMisura;
         }
         y -= kSpazioGruppo;
     }
     draw_line_pdf(layer, 20, kYFirme + 6, kDestra, kYFirme + 6);
-    draw_text_pdf(layer, translate(lingua, "stampa.libroLavori.dl"), kSize, 20, kYFirme,
-                  fonti.regolare);
-    draw_text_pdf(layer, translate(lingua, "stampa.libroLavori.esecutore"), kSize, 110, kYFirme,
-                  fonti.regolare);
+    pdf_write_text(layer, testi.dl, kSize, 20, kYFirme, fonti.regolare);
+    pdf_write_text(layer, testi.esecutore, kSize, 110, kYFirme, fonti.regolare);
     draw_line_pdf(layer, 20, kYFirme - 10, 95, kYFirme - 10);
     draw_line_pdf(layer, 110, kYFirme - 10, kDestra, kYFirme - 10);
-    if (dati.intestazione.dl)
-        draw_text_pdf(layer,
-                      shorten_text_pdf(layer, *dati.intestazione.dl, kSize, fonti.regolare, 75),
-                      kSize, 20, kYFirme - 14, fonti.regolare);
-    if (dati.intestazione.esecutore)
-        draw_text_pdf(
-            layer, shorten_text_pdf(layer, *dati.intestazione.esecutore, kSize, fonti.regolare, 85),
-            kSize, 110, kYFirme - 14, fonti.regolare);
+    if (!testi.nome_dl.empty())
+        pdf_write_text(layer, testi.nome_dl, kSize, 20, kYFirme - 14, fonti.regolare);
+    if (!testi.nome_esecutore.empty())
+        pdf_write_text(layer, testi.nome_esecutore, kSize, 110, kYFirme - 14, fonti.regolare);
 }
 
 }  // namespace
@@ -277,15 +294,17 @@ Result<DatiLibroLavori> load_libro_lavori(sqlite3* conn, std::string_view comput
 
 Status write_libro_lavori_pdf(const DatiLibroLavori& dati, const std::filesystem::path& out_path) {
     const Lingua lingua = parse_lingua(dati.intestazione.lingua);
+    const Separatori sep = get_separatori(lingua);
     NuovoDocumentoPdf nd = new_pdf_document(kTipoLibroLavori, 210, 297);
     const FontiPdf fonti = TRY(load_pdf_fonts(nd.doc));
     PaginePdf pages;
     pages.push_back(get_pdf_layer(nd.doc, nd.pagina, nd.livello));
     const auto righe = righe_per_pagina(dati);
+    const TestiPagina testi = testi_pagina(pages.front(), fonti, dati, lingua);
     for (std::size_t i = 0; i < dati.pagine.size(); ++i) {
         const PdfLayer layer =
             i == 0 ? pages.front() : new_pdf_page_livello(nd.doc, 210, 297, "Layer 1", pages);
-        draw_pagina(layer, fonti, dati, dati.pagine[i], righe[i], lingua);
+        draw_pagina(layer, fonti, dati, testi, dati.pagine[i], righe[i], lingua, sep);
     }
     return finish_pdf(std::move(nd.doc), out_path, pages, fonti.regolare,
                       translate(lingua, "stampa.libroLavori.titolo"), lingua);
@@ -293,6 +312,7 @@ Status write_libro_lavori_pdf(const DatiLibroLavori& dati, const std::filesystem
 
 Result<std::string> build_libro_lavori_docx(const DatiLibroLavori& dati) {
     const Lingua lingua = parse_lingua(dati.intestazione.lingua);
+    const Separatori sep = get_separatori(lingua);
     DocxDocument doc;
     add_intestazione_docx(doc, dati.intestazione, dati.progetto,
                           translate(lingua, "stampa.libroLavori.titolo"), lingua);
@@ -315,8 +335,8 @@ Result<std::string> build_libro_lavori_docx(const DatiLibroLavori& dati) {
                 voce +=
                     "\n" + translate_fmt(lingua, "stampa.libroLavori.assistente", {*r.assistente});
             righe.push_back({std::to_string(r.numero), format_data_it(r.data), voce,
-                             r.descrizione.value_or(""), misura_in_cifre(r, lingua),
-                             progressivo(r, v, lingua), sal_della_riga(r, lingua)});
+                             r.descrizione.value_or(""), misura_in_cifre(r, sep),
+                             progressivo(r, v, lingua, sep), sal_della_riga(r, lingua)});
         }
         append_table(
             doc, make_tabella_docx(
