@@ -8,7 +8,9 @@
 // signatures; the whole book prints every page, an empty one too, so that the file's page k is
 // the book's page k; (2) a line's quantity is the one the statements sum (`quantita_libretto`),
 // and a row's running total is the exact sum of its lines printed so far, beside its contract
-// quantity; (3) the file is written whole or not at all; the PDF/A and the Word book are entered
+// quantity: on the PDF, the lines of one row that one statement took follow one heading that
+// names the row, the statement and the running total after the last of them (each line its own
+// number, day, description and factors), as the bill's measurements follow their row; (3) the file is written whole or not at all; the PDF/A and the Word book are entered
 // in the register of issued documents under `kTipoLibroLavori`.
 #pragma once
 
