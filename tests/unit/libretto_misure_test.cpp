@@ -479,6 +479,42 @@ TEST(LibrettoMisure, AProjectBackupCarriesTheBook) {
 // The book on paper, whole and for one statement: pages as written, each line with its day,
 // factors, partial, the row's running total against the contract and the statement that booked
 // it, the two signatures at the foot of every page; the Word book the same figures.
+// A page of twenty lines each of another row (twenty headings) still ends above the signatures,
+// and a line whose description does not fit keeps its figures whole.
+TEST(LibrettoMisure, AFullPageOfRowsEndsAboveTheSignatures) {
+    Backend b;
+    seed(b);
+    std::string insert;
+    for (int n = 1; n <= 20; ++n) {
+        const std::string riga = "V" + std::to_string(n);
+        insert +=
+            "INSERT INTO righe_computo (computo_id, id, codice, descrizione, um, "
+            "prezzo_unitario, qty, posizione) VALUES ('c','" +
+            riga + "','" + riga + "','Voce " + riga + "','m',1,10," + std::to_string(n + 2) + ");";
+        const std::string descrizione =
+            n == 1 ? std::string(300, 'x') : "Tratto " + std::to_string(n);
+        insert +=
+            "INSERT INTO libretto_misure (id, riga_id, data, descrizione, parti, lung, "
+            "hpeso, negativo, numero, pagina, created_at) VALUES ('l" +
+            std::to_string(n) + "','" + riga + "','2026-03-10','" + descrizione + "',2,5,3,0," +
+            std::to_string(n) + ",1,'t');";
+    }
+    b.exec(insert);
+    const std::filesystem::path pdf = b.dir / "libretto.pdf";
+    b.ok("export_libretto_misure_pdf", Json{{"computoId", "c"}, {"outPath", pdf.string()}}.dump());
+    const auto parole = pdftest::words_of(pdf);
+    const auto ultima = pdftest::find_word(parole, "20.", 1);
+    const auto firma = pdftest::find_word(parole, "Direttore", 1);
+    ASSERT_TRUE(ultima && firma);
+    EXPECT_GT(ultima->bottom_mm, firma->top_mm + 6);
+    EXPECT_NE(
+        pdftest::line_of(parole, *pdftest::find_word(parole, "V20", 1)).find("a tutto: 30,00"),
+        std::string::npos);
+    const std::string prima = pdftest::line_of(parole, *pdftest::find_word(parole, "1.", 1));
+    EXPECT_NE(prima.find("\u2026"), std::string::npos) << prima;
+    EXPECT_NE(prima.find("2,00 \u00d7 5,00 \u00d7 3,00 = 30,00"), std::string::npos) << prima;
+}
+
 TEST(LibrettoMisure, TheBookOnPaper) {
     Backend b;
     seed(b);
