@@ -254,7 +254,8 @@ Result<DatiLibroLavori> load_libro_lavori(sqlite3* conn, std::string_view comput
     TRY(per_misura_libro(conn, libro, [&](LibrettoMisura& m) -> Status {
         const auto v = voci.find(m.riga_id);
         if (v == voci.end()) return {};  // the book only holds rows of its bills
-        RigaLibroLavori r;
+        // Built in its place: a line another statement took is taken off again.
+        RigaLibroLavori& r = dati.righe.emplace_back();
         r.numero = m.numero;
         r.pagina = m.pagina;
         r.voce = v->second.voce;
@@ -271,7 +272,10 @@ Result<DatiLibroLavori> load_libro_lavori(sqlite3* conn, std::string_view comput
         const SalDelLibro* booked = sal_della_misura(sal[v->second.sal], m.data);
         if (booked) r.sal_numero = booked->numero;
         ultima_pagina = std::max(ultima_pagina, m.pagina);
-        if (sal_id && (!booked || booked->id != *sal_id)) return {};
+        if (sal_id && (!booked || booked->id != *sal_id)) {
+            dati.righe.pop_back();
+            return {};
+        }
         r.data = std::move(m.data);
         r.descrizione = std::move(m.descrizione);
         r.assistente = std::move(m.assistente);
@@ -280,7 +284,6 @@ Result<DatiLibroLavori> load_libro_lavori(sqlite3* conn, std::string_view comput
                 dati.pagine.insert(
                     std::upper_bound(dati.pagine.begin(), dati.pagine.end(), r.pagina), r.pagina);
         }
-        dati.righe.push_back(std::move(r));
         return {};
     }));
     // The whole book prints every page, one whose lines were all deleted too.
