@@ -1,7 +1,8 @@
 // The measurements book of the works on paper ("Libretto delle misure dei lavori"): the lines
 // measured on site, page by page as they were written, whole or those one statement booked.
 //
-// Owns: `RigaLibroLavori`, `DatiLibroLavori`, `load_libro_lavori`, `write_libro_lavori_pdf`,
+// Owns: `VoceLibroLavori`, `RigaLibroLavori`, `DatiLibroLavori`, `load_libro_lavori`,
+// `write_libro_lavori_pdf`,
 // `build_libro_lavori_docx`, `export_libro_lavori_pdf`, `export_libro_lavori_docx`.
 // Guarantees: (1) every page of the paper is one page of the book, with its number, its lines in
 // the order written and, at its foot, the lines for the works director's and the contractor's
@@ -10,8 +11,9 @@
 // and a row's running total is the exact sum of its lines printed so far, beside its contract
 // quantity: on the PDF, the lines of one row that one statement took follow one heading that
 // names the row, the statement and the running total after the last of them (each line its own
-// number, day, description and factors), as the bill's measurements follow their row; (3) the file is written whole or not at all; the PDF/A and the Word book are entered
-// in the register of issued documents under `kTipoLibroLavori`.
+// number, day, description and factors), as the bill's measurements follow their row; (3) the
+// file is written whole or not at all; the PDF/A and the Word book are entered in the register
+// of issued documents under `kTipoLibroLavori`.
 #pragma once
 
 #include <sqlite3.h>
