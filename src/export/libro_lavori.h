@@ -2,8 +2,8 @@
 // measured on site, page by page as they were written, whole or those one statement booked.
 //
 // Owns: `VoceLibroLavori`, `RigaLibroLavori`, `DatiLibroLavori`, `load_libro_lavori`,
-// `write_libro_lavori_pdf`,
-// `build_libro_lavori_docx`, `export_libro_lavori_pdf`, `export_libro_lavori_docx`.
+// `write_libro_lavori_pdf`, `build_libro_lavori_docx`, `export_libro_lavori_pdf`,
+// `export_libro_lavori_docx`.
 // Guarantees: (1) every page of the paper is one page of the book, with its number, its lines in
 // the order written and, at its foot, the lines for the works director's and the contractor's
 // signatures; the whole book prints every page, an empty one too, so that the file's page k is
