@@ -221,6 +221,34 @@ Result<JsonOut> rispondi_misura(sqlite3* conn, std::string_view id) {
 
 }  // namespace
 
+namespace {
+
+// The statement rows ?1 whose bill row was copied from none take the signed sum of that row's
+// lines dated up to ?2, one grouped sum a row read from the book's index. Each sum is made
+// before any row is written (`MATERIALIZED`), and a row already holding it is not written again.
+constexpr std::string_view kSommeDirette =
+    "WITH somme AS MATERIALIZED (SELECT r.id AS sr, (SELECT somma_quantita(quantita_libretto("
+    "l.parti, l.lung, l.larg, l.hpeso, l.quantita_diretta, l.negativo)) FROM libretto_misure l "
+    "WHERE l.riga_id = r.riga_id AND l.data <= ?2) AS q FROM sal_righe r WHERE r.sal_id = ?1 AND "
+    "EXISTS (SELECT 1 FROM libretto_misure l WHERE l.riga_id = r.riga_id) AND NOT EXISTS (SELECT "
+    "1 FROM righe_computo rc WHERE rc.id = r.riga_id AND rc.origine_id IS NOT NULL)) "
+    "UPDATE sal_righe SET qta_eseguita = somme.q FROM somme WHERE sal_righe.id = somme.sr AND "
+    "sal_righe.qta_eseguita IS NOT somme.q";
+
+// The rows ?1 of a variant's rows: the lines of the bill row and of every row it was copied
+// from, at any depth (each once), up to ?2; a row whose lines are all later takes 0.
+constexpr std::string_view kSommeVarianti =
+    "WITH RECURSIVE catena(sr, riga) AS (SELECT r.id, r.riga_id FROM sal_righe r JOIN "
+    "righe_computo rc ON rc.id = r.riga_id WHERE r.sal_id = ?1 AND rc.origine_id IS NOT NULL "
+    "UNION SELECT c.sr, rc.origine_id FROM catena c JOIN righe_computo rc ON rc.id = c.riga WHERE "
+    "rc.origine_id IS NOT NULL), somme AS MATERIALIZED (SELECT c.sr, somma_quantita("
+    "quantita_libretto(l.parti, l.lung, l.larg, l.hpeso, l.quantita_diretta, l.negativo)) FILTER "
+    "(WHERE l.data <= ?2) AS q FROM catena c JOIN libretto_misure l ON l.riga_id = c.riga GROUP BY "
+    "c.sr) UPDATE sal_righe SET qta_eseguita = somme.q FROM somme WHERE sal_righe.id = somme.sr "
+    "AND sal_righe.qta_eseguita IS NOT somme.q";
+
+}  // namespace
+
 Status libretto_nei_sal(sqlite3* conn, std::string_view computo_id,
                         const std::optional<std::string>& sal_id,
                         const std::optional<std::string>& riga_lasciata) {
@@ -233,17 +261,18 @@ Status libretto_nei_sal(sqlite3* conn, std::string_view computo_id,
             return {};
     }
     const std::vector<SalDelLibro> sal = TRY(sal_del_libro(conn, computo_id));
-    db::Statement update = TRY(db::Statement::prepare(
-        conn, "UPDATE sal_righe SET qta_eseguita=?2 WHERE id=?1 AND qta_eseguita IS NOT ?2"));
+    db::Statement dirette = TRY(db::Statement::prepare(conn, kSommeDirette));
+    db::Statement varianti = TRY(db::Statement::prepare(conn, kSommeVarianti));
+    db::Statement azzera = TRY(db::Statement::prepare(
+        conn, "UPDATE sal_righe SET qta_eseguita=0 WHERE id=?1 AND qta_eseguita IS NOT 0"));
     for (const SalDelLibro& s : sal) {
         if (sal_id && s.id != *sal_id) continue;
         // What an issued certificate printed stays: its lines are frozen with it.
         if (TRY(certificato_del_sal(conn, s.id))) continue;
-        const auto quantita = TRY(quantita_libretto_sal(conn, s.id, s.data));
-        for (const auto& [riga, q] : quantita) {
-            update.bind(1, riga).bind(2, q.quantita + 0.0);
-            TRY(update.run());
-            TRY(update.reset());
+        for (db::Statement* somme : {&dirette, &varianti}) {
+            somme->bind(1, s.id).bind(2, s.data);
+            TRY(somme->run());
+            TRY(somme->reset());
         }
         if (!riga_lasciata) continue;
         // The rows of the bill row the book no longer measures: what they held came from lines
@@ -254,10 +283,10 @@ Status libretto_nei_sal(sqlite3* conn, std::string_view computo_id,
             "FROM righe_computo WHERE origine_id=?2))",
             {s.id, *riga_lasciata}, [](const db::Row& row) { return db::get_text(row, 0); }));
         for (const std::string& riga : lasciate) {
-            if (quantita.contains(riga)) continue;
-            update.bind(1, riga).bind(2, 0.0);
-            TRY(update.run());
-            TRY(update.reset());
+            if (TRY(righe_libretto_riga_sal(conn, riga, s.data))) continue;
+            azzera.bind(1, riga);
+            TRY(azzera.run());
+            TRY(azzera.reset());
         }
     }
     return {};

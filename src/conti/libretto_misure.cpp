@@ -33,11 +33,8 @@ Result<LibrettoMisura> read_misura_libretto(const db::Row& row) {
 }  // namespace
 
 double quantita_libretto(const LibrettoMisura& m) {
-    if (m.parti || m.lung || m.larg || m.hpeso)
-        return calc_quantita_misura({m.parti, m.lung, m.larg, m.hpeso, m.negativo});
-    const double q = m.quantita_diretta.value_or(0.0);
-    // Never negative zero: a deduction of nothing prints as 0.
-    return m.negativo && q != 0.0 ? -q : q;
+    return calc_quantita_libretto({m.parti, m.lung, m.larg, m.hpeso, m.negativo},
+                                  m.quantita_diretta);
 }
 
 Result<std::string> libro_del_computo(sqlite3* conn, std::string_view computo_id) {
@@ -52,12 +49,28 @@ Result<std::string> libro_del_computo(sqlite3* conn, std::string_view computo_id
     return testa.empty() ? std::string(computo_id) : testa.front();
 }
 
+Status per_misura_libro(sqlite3* conn, std::string_view libro,
+                        const std::function<Status(LibrettoMisura&)>& fai) {
+    db::Statement stmt = TRY(db::Statement::prepare(
+        conn, std::string(kSeguitoSql) + "SELECT " + std::string(kColonne) +
+                  " FROM libretto_misure l JOIN righe_computo r ON r.id = l.riga_id "
+                  "WHERE r.computo_id IN seguito ORDER BY l.numero, l.created_at"));
+    db::Rows rows = TRY(db::bind_one_param(stmt, libro));
+    while (std::optional<db::Row> row = TRY(rows.next())) {
+        Result<LibrettoMisura> m = read_misura_libretto(*row);
+        if (!m) return fail(std::move(m).error());
+        TRY(fai(*m));
+    }
+    return {};
+}
+
 Result<std::vector<LibrettoMisura>> load_misure_libro(sqlite3* conn, std::string_view libro) {
-    return db::query_all(conn,
-                         std::string(kSeguitoSql) + "SELECT " + std::string(kColonne) +
-                             " FROM libretto_misure l JOIN righe_computo r ON r.id = l.riga_id "
-                             "WHERE r.computo_id IN seguito ORDER BY l.numero, l.created_at",
-                         {libro}, read_misura_libretto);
+    std::vector<LibrettoMisura> out;
+    TRY(per_misura_libro(conn, libro, [&out](LibrettoMisura& m) -> Status {
+        out.push_back(std::move(m));
+        return {};
+    }));
+    return out;
 }
 
 Result<LibrettoMisura> load_libretto_misura(sqlite3* conn, std::string_view id) {

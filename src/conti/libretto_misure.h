@@ -2,10 +2,10 @@
 // in the order they are written, from which every statement takes its quantities.
 //
 // Owns: `LibrettoMisura`, `quantita_libretto`, the page size of the book, `libro_del_computo`,
-// `load_misure_libro`, `data_contabile`, `SalDelLibro`, `sal_del_libro`, `sal_della_misura` and
-// `quantita_libretto_sal`.
-// Guarantees: (1) a line's quantity is the estimate's own formula (`calc_quantita_misura`) of
-// its factors, or the quantity typed, negated for a deduction; sums are exact decimal sums
+// `load_misure_libro`, `per_misura_libro`, `data_contabile`, `SalDelLibro`, `sal_del_libro`,
+// `sal_della_misura` and `quantita_libretto_sal`. Guarantees: (1) a line's quantity is the
+// estimate's own formula (`calc_quantita_misura`) of its factors, or the quantity typed, negated
+// for a deduction; sums are exact decimal sums
 // (`somma_quantita`), so the printed partials add up to the printed totals; (2) a book belongs
 // to the contract bill: a variant goes on with it, and a line of a contract row counts for the
 // variant's row copied from it (`origine_id`, at any depth); (3) the readers only read, on the
@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,12 @@ Result<std::string> libro_del_computo(sqlite3* conn, std::string_view computo_id
 // Every line of the book of `libro` (a contract bill, see `libro_del_computo`), of its rows and
 // of the rows of every variant made from it, in the order they were written.
 Result<std::vector<LibrettoMisura>> load_misure_libro(sqlite3* conn, std::string_view libro);
+
+// The same lines one at a time, in the same order, each handed to `fai` (which may take its
+// fields) as it is read: a book of 100,000 lines is never held twice. The first failure, of the
+// reading or of `fai`, ends it.
+Status per_misura_libro(sqlite3* conn, std::string_view libro,
+                        const std::function<Status(LibrettoMisura&)>& fai);
 
 // The line `id`; NotFound "riga del libretto <id>" when there is none.
 Result<LibrettoMisura> load_libretto_misura(sqlite3* conn, std::string_view id);

@@ -77,6 +77,8 @@ Status register_sql_functions(sqlite3* conn) {
     TRY(register_imp(conn));
     TRY(register_imp_pct(conn));
     TRY(register_imp_sal(conn));
+    TRY(register_quantita_libretto(conn));
+    TRY(register_somma_quantita(conn));
     TRY(register_sum_aggregates(conn));
     TRY(register_chiave_capitolo(conn));
     TRY(register_collazione_codice(conn));

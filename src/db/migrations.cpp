@@ -32,7 +32,7 @@ constexpr std::string_view kM36 =
 #undef TM_IVA_CUT
 
 // Patterns A, B and C of the Part are written out in full.
-constexpr std::array<Migration, 90> kMigrations = {{
+constexpr std::array<Migration, 91> kMigrations = {{
     {1, "ALTER TABLE righe_computo ADD COLUMN capitolo TEXT"},
     {2, "ALTER TABLE righe_computo ADD COLUMN sicurezza INTEGER NOT NULL DEFAULT 0"},
     {3, "ALTER TABLE righe_computo ADD COLUMN incidenza_mdo REAL NOT NULL DEFAULT 0"},
@@ -151,6 +151,9 @@ constexpr std::array<Migration, 90> kMigrations = {{
     // The works-accounting rule for day-work: overheads on the tariff and profit on both.
     {89, "ALTER TABLE projects ADD COLUMN economia_spese_generali_pct REAL NOT NULL DEFAULT 15"},
     {90, "ALTER TABLE projects ADD COLUMN economia_utile_pct REAL NOT NULL DEFAULT 10"},
+    // The book's lines are summed from an index that holds their factors
+    // (`idx_libretto_misure_somme`); the narrower one it replaces only cost writes.
+    {91, "DROP INDEX IF EXISTS idx_libretto_misure_riga"},
 }};
 
 // Runs one statement whose failure is expected when its column or object exists already: that

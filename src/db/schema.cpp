@@ -204,7 +204,10 @@ CREATE TABLE IF NOT EXISTS libretto_misure (
     pagina           INTEGER NOT NULL DEFAULT 1,
     created_at       TEXT NOT NULL
 );
-CREATE INDEX IF NOT EXISTS idx_libretto_misure_riga ON libretto_misure(riga_id, data);
+-- A statement sums a row's lines up to its day from this index alone: it holds every field of a
+-- line's quantity and its page, so 100,000 lines are read without visiting the table.
+CREATE INDEX IF NOT EXISTS idx_libretto_misure_somme ON libretto_misure(riga_id, data, parti, lung,
+    larg, hpeso, quantita_diretta, negativo, pagina);
 
 CREATE TABLE IF NOT EXISTS manutenzione_piani (
     project_id TEXT PRIMARY KEY REFERENCES projects(id) ON DELETE CASCADE,

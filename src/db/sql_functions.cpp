@@ -78,14 +78,50 @@ void sql_imp_sal(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
                           calc_importo_sal(*valori[0] != 0.0, *valori[1], *valori[2], *valori[3]));
 }
 
-Status register_function(sqlite3* conn, const char* name, int argc,
-                         void (*function)(sqlite3_context*, int, sqlite3_value**)) {
-    const int rc = sqlite3_create_function_v2(conn, name, argc, kFlags, nullptr, function, nullptr,
-                                              nullptr, nullptr);
+// quantita_libretto(parti, lung, larg, hpeso, quantita_diretta, negativo): the signed quantity
+// of a line of the measurements book.
+void sql_quantita_libretto(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
+    std::optional<double> valori[6];
+    for (int i = 0; i < 6; ++i)
+        if (!read_number(ctx, "quantita_libretto", argv[i], i, valori[i])) return;
+    const FattoriMisura fattori{valori[0], valori[1], valori[2], valori[3],
+                                valori[5].value_or(0.0) != 0.0};
+    sqlite3_result_double(ctx, calc_quantita_libretto(fattori, valori[4]));
+}
+
+// The running sum of one group of `somma_quantita`, zero-filled by sqlite3_aggregate_context.
+struct SommaQuantita {
+    double somma;
+};
+
+void somma_quantita_step(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
+    std::optional<double> q;
+    if (!read_number(ctx, "somma_quantita", argv[0], 0, q)) return;
+    auto* s = static_cast<SommaQuantita*>(sqlite3_aggregate_context(ctx, sizeof(SommaQuantita)));
+    if (s == nullptr) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    if (q) s->somma = somma_quantita(s->somma, *q);
+}
+
+void somma_quantita_final(sqlite3_context* ctx) {
+    const auto* s = static_cast<const SommaQuantita*>(sqlite3_aggregate_context(ctx, 0));
+    // No row, or none but NULLs, sums to 0; never negative zero.
+    sqlite3_result_double(ctx, s == nullptr ? 0.0 : s->somma + 0.0);
+}
+
+Status registered(sqlite3* conn, int rc) {
     if (rc == SQLITE_OK) return {};
     // A misuse is refused before the connection records it: then only the code has words.
     if (conn != nullptr && sqlite3_errcode(conn) == rc) return fail(db::last_error(conn));
     return fail(AppError::db(sqlite3_errstr(rc)));
+}
+
+Status register_function(sqlite3* conn, const char* name, int argc,
+                         void (*function)(sqlite3_context*, int, sqlite3_value**)) {
+    return registered(conn, sqlite3_create_function_v2(conn, name, argc, kFlags, nullptr, function,
+                                                       nullptr, nullptr, nullptr));
 }
 
 }  // namespace
@@ -100,4 +136,14 @@ Status register_imp_pct(sqlite3* conn) {
 
 Status register_imp_sal(sqlite3* conn) {
     return register_function(conn, "imp_sal", 4, sql_imp_sal);
+}
+
+Status register_quantita_libretto(sqlite3* conn) {
+    return register_function(conn, "quantita_libretto", 6, sql_quantita_libretto);
+}
+
+Status register_somma_quantita(sqlite3* conn) {
+    return registered(
+        conn, sqlite3_create_function_v2(conn, "somma_quantita", 1, kFlags, nullptr, nullptr,
+                                         somma_quantita_step, somma_quantita_final, nullptr));
 }

@@ -5,7 +5,7 @@
 // argument is a quantity, taken at three decimals as the papers print it, so that every sum the
 // database makes agrees to the cent with the rows printed.
 //
-// Owns: nothing but the two registrations; the functions hold no state and take no lock (they
+// Owns: nothing but the registrations; the functions hold no state and take no lock (they
 // run inside the statement that calls them, under the `Db` lock).
 // Guarantees: (1) `imp` and `imp_pct` are scalar functions of exactly two arguments, `imp_sal` of
 // four, UTF-8, deterministic
@@ -31,3 +31,14 @@ Status register_imp_pct(sqlite3* conn);
 
 // Registers `imp_sal` on the connection, as `register_imp`.
 Status register_imp_sal(sqlite3* conn);
+
+// Registers `quantita_libretto(parti, lung, larg, hpeso, quantita_diretta, negativo)`, the
+// signed quantity of a line of the measurements book (`calc_quantita_libretto`; `negativo` counts
+// when non-zero and absent factors are NULL), with the argument rules of `imp`.
+Status register_quantita_libretto(sqlite3* conn);
+
+// Registers the aggregate `somma_quantita(q)`: the exact decimal sum of the group's quantities
+// taken at three decimals (`somma_quantita`, from 0, in any order), NULLs skipped, 0 for an empty
+// group; a TEXT or BLOB value fails the statement as the scalar functions do. The statements sum
+// the book's lines with it exactly as the papers add the printed partials.
+Status register_somma_quantita(sqlite3* conn);

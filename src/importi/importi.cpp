@@ -339,6 +339,15 @@ double calc_quantita_misura(const FattoriMisura& m) {
     return m.negativo ? -q : q;
 }
 
+double calc_quantita_libretto(const FattoriMisura& fattori,
+                              const std::optional<double>& quantita_diretta) {
+    if (fattori.parti || fattori.lung || fattori.larg || fattori.hpeso)
+        return calc_quantita_misura(fattori);
+    const double q = quantita_diretta.value_or(0.0);
+    // Never negative zero: a deduction of nothing prints as 0.
+    return fattori.negativo && q != 0.0 ? -q : q;
+}
+
 bool misura_arrotondata(const FattoriMisura& m) {
     if (!m.parti && !m.lung && !m.larg && !m.hpeso) return false;
     const auto d = prodotto_decimale(m);

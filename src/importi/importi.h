@@ -118,6 +118,13 @@ struct FattoriMisura {
 // 128-bit range, an infinity) is the floating product rounded the same way; never negative zero.
 double calc_quantita_misura(const FattoriMisura& fattori);
 
+// The signed quantity of a line of the measurements book: `calc_quantita_misura` of its factors
+// when it has any, else the quantity typed directly (0 without one), negated for a deduction
+// (never negative zero). The book's papers, its screen and the statements' sums in SQL all take
+// a line's quantity from here.
+double calc_quantita_libretto(const FattoriMisura& fattori,
+                              const std::optional<double>& quantita_diretta);
+
 // Whether a line's exact product has more than three decimals, so that its partial is rounded
 // (3.25 × 2.95 = 9.5875: true; 5.40 × 4.15 = 22.41: false). A product with no exact decimal counts
 // as rounded. An import tells how many figures it rounded.

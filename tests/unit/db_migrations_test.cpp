@@ -35,9 +35,9 @@ db::Connection open_old(const dbtest::TempDir& dir) {
     return std::move(*conn);
 }
 
-TEST(Migrations, list_holds_m1_to_m90_in_order) {
+TEST(Migrations, list_holds_m1_to_m91_in_order) {
     auto list = db::migrations();
-    ASSERT_EQ(list.size(), 90u);
+    ASSERT_EQ(list.size(), 91u);
     for (std::size_t i = 0; i < list.size(); ++i)
         EXPECT_EQ(list[i].number, static_cast<int>(i + 1));
     EXPECT_EQ(list[8].sql,
@@ -111,6 +111,20 @@ TEST(Migrations, an_old_archive_gets_every_column_of_a_fresh_one) {
         "ORDER BY type, name";
     EXPECT_EQ(query_rows(old.get(), objects), query_rows(fresh.get(), objects))
         << "the old file keeps only voci_fts, which the index thread removes";
+}
+
+// A file whose book was indexed by row and day alone gets the index that sums the lines.
+TEST(Migrations, the_book_gets_the_index_its_sums_are_read_from) {
+    dbtest::TempDir dir;
+    {
+        auto fresh = open_prepared(dir / "book.sqlite");
+        exec_or_throw(fresh.get(),
+                      "DROP INDEX idx_libretto_misure_somme; CREATE INDEX "
+                      "idx_libretto_misure_riga ON libretto_misure(riga_id, data)");
+    }
+    auto again = open_prepared(dir / "book.sqlite");
+    EXPECT_FALSE(object_exists(again.get(), "index", "idx_libretto_misure_riga"));
+    EXPECT_TRUE(object_exists(again.get(), "index", "idx_libretto_misure_somme"));
 }
 
 TEST(Migrations, old_rows_get_the_defaults_of_the_added_columns) {

@@ -436,6 +436,10 @@ db::Connection open_with_functions() {
         ADD_FAILURE() << debug_app_error(done.error());
     if (auto done = register_imp_sal(conn->get()); !done)
         ADD_FAILURE() << debug_app_error(done.error());
+    if (auto done = register_quantita_libretto(conn->get()); !done)
+        ADD_FAILURE() << debug_app_error(done.error());
+    if (auto done = register_somma_quantita(conn->get()); !done)
+        ADD_FAILURE() << debug_app_error(done.error());
     return std::move(*conn);
 }
 
@@ -508,6 +512,57 @@ TEST(SqlImp, computes_as_the_code_and_refuses_text_and_blob) {
          "prepare error: wrong number of arguments to function imp_pct()"},
     };
     for (const auto& c : cases) EXPECT_EQ(query_value(conn.get(), c.sql), c.result) << c.sql;
+}
+
+// A book's line and the sums of lines in SQL, as the code computes them.
+TEST(SqlImp, book_lines_and_their_sums_as_the_code) {
+    const auto conn = open_with_functions();
+    const std::vector<SqlCase> cases = {
+        {"SELECT quantita_libretto(2, 5, NULL, 3, NULL, 0)", "REAL 30"},
+        {"SELECT quantita_libretto(1, 1.2, NULL, 2.1, NULL, 1)", "REAL -2.52"},
+        {"SELECT quantita_libretto(NULL, 3.25, 2.95, NULL, NULL, 0)", "REAL 9.588"},  // 9.5875
+        {"SELECT quantita_libretto(NULL, NULL, NULL, NULL, 12.5, 1)", "REAL -12.5"},
+        {"SELECT quantita_libretto(NULL, NULL, NULL, NULL, 0, 1)", "REAL 0"},  // never -0
+        {"SELECT quantita_libretto(NULL, NULL, NULL, NULL, NULL, 0)", "REAL 0"},
+        {"SELECT quantita_libretto(2, NULL, NULL, NULL, 7, 0)", "REAL 2"},  // factors first
+        {"SELECT quantita_libretto(2, NULL, NULL, NULL, NULL, '1')",
+         "error 1043: quantita_libretto: l'argomento 5 è di tipo TEXT, non un numero"},
+        {"SELECT somma_quantita(q) FROM (SELECT 11.745 AS q UNION ALL SELECT 5.805 UNION ALL "
+         "SELECT -1.68)",
+         "REAL 15.87"},  // never 15.869999999999997
+        {"SELECT somma_quantita(q) FROM (SELECT 1 AS q WHERE 0)", "REAL 0"},
+        {"SELECT somma_quantita(q) FROM (SELECT NULL AS q UNION ALL SELECT 2.5)", "REAL 2.5"},
+        {"SELECT somma_quantita(q) FROM (SELECT 2.5 AS q UNION ALL SELECT -2.5)", "REAL 0"},
+        {"SELECT somma_quantita(q) FROM (SELECT 1 AS q UNION ALL SELECT x'00')",
+         "error 1043: somma_quantita: l'argomento 0 è di tipo BLOB, non un numero"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(query_value(conn.get(), c.sql), c.result) << c.sql;
+    // Many lines summed in SQL and in the code, in the code's order.
+    ASSERT_TRUE(db::exec(conn.get(), "CREATE TABLE l(parti REAL, lung REAL, qd REAL, neg INT)"));
+    std::mt19937_64 random(11);
+    double attesa = 0;
+    for (int i = 0; i < 500; ++i) {
+        const bool diretta = random() % 4 == 0;
+        const double parti = static_cast<double>(1 + random() % 5);
+        const double lung = static_cast<double>(random() % 100000) / 1000.0;
+        const bool neg = random() % 5 == 0;
+        const std::optional<double> qd =
+            diretta ? std::optional<double>(static_cast<double>(random() % 1000000) / 1000.0)
+                    : std::nullopt;
+        const FattoriMisura f =
+            diretta ? FattoriMisura{std::nullopt, std::nullopt, std::nullopt, std::nullopt, neg}
+                    : FattoriMisura{parti, lung, std::nullopt, std::nullopt, neg};
+        attesa = somma_quantita(attesa, calc_quantita_libretto(f, qd));
+        ASSERT_TRUE(db::exec(
+            conn.get(), diretta ? "INSERT INTO l VALUES (NULL, NULL, " + message_text(*qd) + ", " +
+                                      std::to_string(neg) + ")"
+                                : "INSERT INTO l VALUES (" + message_text(parti) + ", " +
+                                      message_text(lung) + ", NULL, " + std::to_string(neg) + ")"));
+    }
+    EXPECT_EQ(query_value(conn.get(),
+                          "SELECT somma_quantita(quantita_libretto(parti, lung, NULL, NULL, qd, "
+                          "neg)) FROM l"),
+              "REAL " + message_text(attesa));
 }
 
 TEST(SqlImp, is_deterministic_so_a_generated_column_may_use_it) {

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "command_test_support.h"
 #include "core/clock.h"
 #include "docx_test_support.h"
+#include "importi/importi.h"
 #include "pdf_test_support.h"
 #include "text/iso_date.h"
 
@@ -152,6 +158,64 @@ TEST(LibrettoMisure, TheWorkedExampleToTheCent) {
     const std::string carta2 = stampa(b, s2["id"], "SAL 2.pdf");
     EXPECT_NE(carta2.find("3.553,20"), std::string::npos) << carta2;
     (void)e;
+}
+
+// A number as SQL reads it back exactly: its shortest round-trip text.
+std::string numero_sql(double x) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+
+// Many rows with many lines of every kind (factors, a quantity typed, deductions, thousandths
+// that round): each row of a statement holds exactly the sum of its lines up to its day, as the
+// book adds them line by line, and the book's lines on the list agree with it.
+TEST(LibrettoMisure, AStatementHoldsTheExactSumOfEachRowsLines) {
+    Backend b;
+    seed(b);
+    std::mt19937_64 random(136);
+    std::map<std::string, double> attese;  // row -> its lines up to 2026-03-20
+    std::string insert;
+    for (int r = 0; r < 40; ++r) {
+        const std::string id = "R" + std::to_string(r);
+        insert +=
+            "INSERT INTO righe_computo (computo_id, id, codice, descrizione, um, "
+            "prezzo_unitario, qty, posizione) VALUES ('c','" +
+            id + "','" + id + "','Voce','m',3.17,1000," + std::to_string(r + 2) + ");";
+        for (int k = 0; k < 12; ++k) {
+            const int giorno = 2 + static_cast<int>(random() % 27);
+            const bool diretta = random() % 3 == 0;
+            const bool negativo = random() % 4 == 0;
+            const double lung = static_cast<double>(random() % 20000) / 1000.0;
+            const double larg = static_cast<double>(1 + random() % 3000) / 1000.0;
+            const double quantita = static_cast<double>(random() % 500000) / 1000.0;
+            const FattoriMisura f = diretta
+                                        ? FattoriMisura{std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt, negativo}
+                                        : FattoriMisura{2.0, lung, larg, std::nullopt, negativo};
+            const std::optional<double> qd =
+                diretta ? std::optional<double>(quantita) : std::nullopt;
+            char data[11];
+            std::snprintf(data, sizeof data, "2026-03-%02d", giorno);
+            if (giorno <= 20)
+                attese[id] = somma_quantita(attese[id], calc_quantita_libretto(f, qd));
+            const int n = r * 12 + k + 1;
+            insert +=
+                "INSERT INTO libretto_misure (id, riga_id, data, parti, lung, larg, "
+                "quantita_diretta, negativo, numero, pagina, created_at) VALUES ('l" +
+                std::to_string(n) + "','" + id + "','" + data + "'," +
+                (diretta ? "NULL,NULL,NULL," + numero_sql(quantita)
+                         : "2," + numero_sql(lung) + "," + numero_sql(larg) + ",NULL") +
+                "," + std::to_string(negativo) + "," + std::to_string(n) + "," +
+                std::to_string((n - 1) / 20 + 1) + ",'t');";
+        }
+    }
+    b.exec(insert);
+    const Json s1 = sal(b, "2026-03-20");
+    for (const Json& r : b.ok_json("list_sal_righe", Json{{"salId", s1["id"]}}.dump())) {
+        const std::string id = r["rigaId"];
+        if (id.front() != 'R') continue;
+        EXPECT_EQ(r["qtaEseguita"].get<double>(), attese[id]) << id;  // exact, not near
+    }
 }
 
 TEST(LibrettoMisure, ALineChangedBeforeTheCertificateChangesItsStatementAtOnce) {
@@ -415,6 +479,42 @@ TEST(LibrettoMisure, AProjectBackupCarriesTheBook) {
 // The book on paper, whole and for one statement: pages as written, each line with its day,
 // factors, partial, the row's running total against the contract and the statement that booked
 // it, the two signatures at the foot of every page; the Word book the same figures.
+// A page of twenty lines each of another row (twenty headings) still ends above the signatures,
+// and a line whose description does not fit keeps its figures whole.
+TEST(LibrettoMisure, AFullPageOfRowsEndsAboveTheSignatures) {
+    Backend b;
+    seed(b);
+    std::string insert;
+    for (int n = 1; n <= 20; ++n) {
+        const std::string riga = "V" + std::to_string(n);
+        insert +=
+            "INSERT INTO righe_computo (computo_id, id, codice, descrizione, um, "
+            "prezzo_unitario, qty, posizione) VALUES ('c','" +
+            riga + "','" + riga + "','Voce " + riga + "','m',1,10," + std::to_string(n + 2) + ");";
+        const std::string descrizione =
+            n == 1 ? std::string(300, 'x') : "Tratto " + std::to_string(n);
+        insert +=
+            "INSERT INTO libretto_misure (id, riga_id, data, descrizione, parti, lung, "
+            "hpeso, negativo, numero, pagina, created_at) VALUES ('l" +
+            std::to_string(n) + "','" + riga + "','2026-03-10','" + descrizione + "',2,5,3,0," +
+            std::to_string(n) + ",1,'t');";
+    }
+    b.exec(insert);
+    const std::filesystem::path pdf = b.dir / "libretto.pdf";
+    b.ok("export_libretto_misure_pdf", Json{{"computoId", "c"}, {"outPath", pdf.string()}}.dump());
+    const auto parole = pdftest::words_of(pdf);
+    const auto ultima = pdftest::find_word(parole, "20.", 1);
+    const auto firma = pdftest::find_word(parole, "Direttore", 1);
+    ASSERT_TRUE(ultima && firma);
+    EXPECT_GT(ultima->bottom_mm, firma->top_mm + 6);
+    EXPECT_NE(
+        pdftest::line_of(parole, *pdftest::find_word(parole, "V20", 1)).find("a tutto: 30,00"),
+        std::string::npos);
+    const std::string prima = pdftest::line_of(parole, *pdftest::find_word(parole, "1.", 1));
+    EXPECT_NE(prima.find("\u2026"), std::string::npos) << prima;
+    EXPECT_NE(prima.find("2,00 \u00d7 5,00 \u00d7 3,00 = 30,00"), std::string::npos) << prima;
+}
+
 TEST(LibrettoMisure, TheBookOnPaper) {
     Backend b;
     seed(b);
