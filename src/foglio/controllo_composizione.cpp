@@ -144,7 +144,7 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     }
     x.testo_proprio = voce_di_testo_proprio(testo);
     x.errore = !r.codice && valore_errore_foglio(testo);
-    if (r.codice) x.forma = std::hash<std::string>{}(testo_confronto(testo));
+    if (r.codice) x.forma = impronta_confronto(testo);
     x.a_parte = r.a_parte && !r.codice;
     if (!r.codice) {
         x.nota = apre_nota(testo);
@@ -179,9 +179,15 @@ void ControlloComposizione::voce(const VoceFonti& v) {
 }
 
 std::vector<SegnaleImport> ControlloComposizione::segnali() {
-    std::ranges::stable_sort(righe_, {}, &Riga::ordine);
+    // Readers hand the rows in order; only one that does not pays for the sort.
+    if (!std::ranges::is_sorted(righe_, {}, &Riga::ordine))
+        std::ranges::stable_sort(righe_, {}, &Riga::ordine);
     std::unordered_map<std::size_t, std::size_t> per_ordine;
     std::unordered_set<std::string> chiavi, prezzate;
+    // Sized once: a long list is not rehashed row by row.
+    per_ordine.reserve(righe_.size());
+    chiavi.reserve(righe_.size());
+    prezzate.reserve(righe_.size());
     for (std::size_t i = 0; i < righe_.size(); ++i) {
         per_ordine.emplace(righe_[i].ordine, i);
         if (righe_[i].chiave.empty()) continue;
@@ -520,6 +526,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     }
     {
         std::unordered_map<std::size_t, std::size_t> voce_di_riga;
+        voce_di_riga.reserve(voci_.size());
         for (std::size_t k = 0; k < voci_.size(); ++k) voce_di_riga.emplace(voci_[k].ordine, k);
         for (const std::size_t i : righe_continuate) {
             if (sopra[i] == nessuna) continue;
@@ -589,6 +596,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     VociSegnale scartate;
     {
         std::unordered_map<std::size_t, const Voce*> voce_di_riga;
+        voce_di_riga.reserve(voci_.size());
         for (const Voce& v : voci_) voce_di_riga.emplace(v.ordine, &v);
         std::unordered_set<std::size_t> contate;
         for (std::size_t i = 1; i < righe_.size(); ++i) {
@@ -649,6 +657,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     std::vector<std::pair<std::size_t, std::size_t>> dubbie;  // row, item
     {
         std::unordered_map<std::size_t, std::size_t> voce_di_riga;
+        voce_di_riga.reserve(voci_.size());
         for (std::size_t k = 0; k < voci_.size(); ++k) voce_di_riga.emplace(voci_[k].ordine, k);
         std::unordered_set<std::size_t> viste;
         const auto dubbia = [&](std::size_t k) {

@@ -75,6 +75,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -134,7 +135,7 @@ class ControlloComposizione {
         bool a_parte = false;        // `RigaStruttura::a_parte`
         bool intestazione = false;   // its text holds a line of the table's header
         bool errore = false;         // without a code, a spreadsheet's error value ("#NOME?")
-        std::size_t forma = 0;       // with a code, the hash of its text (`testo_confronto`)
+        std::size_t forma = 0;       // with a code, `impronta_confronto` of its text
         bool vuota_sotto = false;    // a blank row (neither a code nor a text) follows it
         bool nota = false;           // without a code, it opens a note (`apre_nota`)
         // Without a code, it may head the items below even among pieces (`puo_intestare`), in a
@@ -150,7 +151,8 @@ class ControlloComposizione {
         bool a_meta = false;                  // its text starts mid-sentence
         std::vector<FonteTesto> fonti;
     };
-    std::vector<Riga> righe_;
+    // Grown a block at a time: a long list's rows are never moved to make room.
+    std::deque<Riga> righe_;
     std::vector<Voce> voci_;
     std::vector<std::string> capitoli_;
     std::unordered_set<std::size_t> prese_;  // the rows some item took, valid or not
