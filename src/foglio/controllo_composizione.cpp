@@ -183,7 +183,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     if (!std::ranges::is_sorted(righe_, {}, &Riga::ordine))
         std::ranges::stable_sort(righe_, {}, &Riga::ordine);
     std::unordered_map<std::size_t, std::size_t> per_ordine;
-    std::unordered_set<std::string> chiavi, prezzate;
+    // The keys as the rows hold them (the rows stay in place from here on): no copy of each.
+    std::unordered_set<std::string_view> chiavi, prezzate;
     // Sized once: a long list is not rehashed row by row.
     per_ordine.reserve(righe_.size());
     chiavi.reserve(righe_.size());
@@ -391,8 +392,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         std::string esempio_continua;
         std::size_t riga_titolo = 0;
         const auto propria = per_ordine.find(v.ordine);
-        const bool muti_voce = !chiave_dice_gruppo(
-            v.chiave, [&](std::string_view k) { return chiavi.contains(std::string(k)); });
+        const bool muti_voce =
+            !chiave_dice_gruppo(v.chiave, [&](std::string_view k) { return chiavi.contains(k); });
         for (const FonteTesto& f : v.fonti) {
             const auto it = per_ordine.find(f.ordine);
             if (it == per_ordine.end()) continue;
@@ -422,9 +423,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                     // one has a description of its own, where the codes do not say the row
                     // heads them (the row's items are told once all are seen). A row continuing
                     // the item above is named as such.
-                    const bool muti = !chiave_dice_gruppo(v.chiave, [&](std::string_view k) {
-                        return chiavi.contains(std::string(k));
-                    });
+                    const bool muti = !chiave_dice_gruppo(
+                        v.chiave, [&](std::string_view k) { return chiavi.contains(k); });
                     const bool di_capitolo = righe_capitolo.contains(f.ordine) ||
                                              impronte_capitoli.contains(righe_[i].impronta);
                     const bool prezzata =
