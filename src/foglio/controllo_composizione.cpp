@@ -144,7 +144,8 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     }
     x.testo_proprio = voce_di_testo_proprio(testo);
     x.errore = !r.codice && valore_errore_foglio(testo);
-    if (r.codice) x.forma = impronta_confronto(testo);
+    // Only items are held against the texts of their group.
+    if (r.codice && r.prezzata) x.forma = impronta_confronto(testo);
     x.a_parte = r.a_parte && !r.codice;
     if (!r.codice) {
         x.nota = apre_nota(testo);
@@ -158,22 +159,30 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     righe_.push_back(std::move(x));
 }
 
-void ControlloComposizione::voce(const VoceFonti& v) {
+void ControlloComposizione::righe_attese(std::size_t righe) {
+    // A hint only: a sheet that says more rows than any list holds makes no room for them.
+    constexpr std::size_t kRigheRiservate = std::size_t{1} << 18;
+    righe_.reserve(righe_.size() + std::min(righe, kRigheRiservate));
+    voci_.reserve(voci_.size() + std::min(righe, kRigheRiservate));
+}
+
+void ControlloComposizione::voce(VoceFonti v) {
     // A row an item not stored took is no text dropped: the item is named as not valid.
     for (const FonteTesto& f : v.fonti) prese_.insert(f.ordine);
     if (!v.valida) return;
     Voce x;
     x.ordine = v.ordine;
     if (v.codice) {
-        x.codice = *v.codice;
         x.chiave = chiave_codice(*v.codice);
+        x.codice = std::string(*v.codice);
     }
     if (v.capitolo) {
         // Items of one chapter follow each other: the last name is the likely one.
-        if (capitoli_.empty() || capitoli_.back() != *v.capitolo) capitoli_.push_back(*v.capitolo);
+        if (capitoli_.empty() || capitoli_.back() != *v.capitolo)
+            capitoli_.emplace_back(*v.capitolo);
         x.capitolo = capitoli_.size() - 1;
     }
-    x.fonti = v.fonti;
+    x.fonti = std::move(v.fonti);
     x.a_meta = inizia_a_meta_frase(v.inizio);
     voci_.push_back(std::move(x));
 }

@@ -75,9 +75,9 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -97,14 +97,14 @@ struct RigaStruttura {
 };
 
 // An item as the check sees it: its code and chapter, and the rows without a code it took text
-// from.
+// from. The texts are the caller's, read during `ControlloComposizione::voce` only.
 struct VoceFonti {
     std::size_t ordine = 0;  // its own row's place
-    std::optional<std::string> codice;
-    std::optional<std::string> capitolo;
+    std::optional<std::string_view> codice;
+    std::optional<std::string_view> capitolo;
     std::vector<FonteTesto> fonti{};
-    bool valida = true;    // an invalid item is not stored: nothing of it is held against the codes
-    std::string inizio{};  // the first bytes of its text (a dozen are enough)
+    bool valida = true;  // an invalid item is not stored: nothing of it is held against the codes
+    std::string_view inizio{};  // the first bytes of its text (a dozen are enough)
 };
 
 class ControlloComposizione {
@@ -114,7 +114,9 @@ class ControlloComposizione {
     // In the rows' order; rows with neither a code nor a text may be left out.
     void riga(const RigaStruttura& r);
     // In any order, each once.
-    void voce(const VoceFonti& v);
+    void voce(VoceFonti v);
+    // Room for `righe` more rows, when the reader knows about how many follow.
+    void righe_attese(std::size_t righe);
     // The signs whose count is above 0, in the order of the guarantees; call once, at the end.
     std::vector<SegnaleImport> segnali();
 
@@ -135,7 +137,7 @@ class ControlloComposizione {
         bool a_parte = false;        // `RigaStruttura::a_parte`
         bool intestazione = false;   // its text holds a line of the table's header
         bool errore = false;         // without a code, a spreadsheet's error value ("#NOME?")
-        std::size_t forma = 0;       // with a code, `impronta_confronto` of its text
+        std::size_t forma = 0;       // with a code and a price, `impronta_confronto` of its text
         bool vuota_sotto = false;    // a blank row (neither a code nor a text) follows it
         bool nota = false;           // without a code, it opens a note (`apre_nota`)
         // Without a code, it may head the items below even among pieces (`puo_intestare`), in a
@@ -151,8 +153,7 @@ class ControlloComposizione {
         bool a_meta = false;                  // its text starts mid-sentence
         std::vector<FonteTesto> fonti;
     };
-    // Grown a block at a time: a long list's rows are never moved to make room.
-    std::deque<Riga> righe_;
+    std::vector<Riga> righe_;
     std::vector<Voce> voci_;
     std::vector<std::string> capitoli_;
     std::unordered_set<std::size_t> prese_;  // the rows some item took, valid or not

@@ -227,23 +227,33 @@ namespace {
 template <class Scrivi>
 void scrivi_confronto(std::string_view text, Scrivi&& scrivi) {
     bool blank = false, scritto = false;
+    const auto parola = [&] {
+        if (blank && scritto) scrivi(std::string_view(" "));
+        blank = false;
+        scritto = true;
+    };
     for (std::size_t at = 0; at < text.size();) {
         const auto b = static_cast<unsigned char>(text[at]);
-        const Utf8Char c = b < 0x80 ? Utf8Char{b, 1} : decode_utf8_at(text, at);
+        if (b < 0x80) {
+            // ASCII, most of a list's text: its white space is the blank and the controls 9–13.
+            if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+                blank = true;
+            } else {
+                parola();
+                const char basso =
+                    (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : static_cast<char>(b);
+                scrivi(std::string_view(&basso, 1));
+            }
+            ++at;
+            continue;
+        }
+        const Utf8Char c = decode_utf8_at(text, at);
         const std::size_t lunghezza = c.length == 0 ? 1 : c.length;
         if (c.length != 0 && is_white_space(c.code_point)) {
             blank = true;
         } else {
-            if (blank && scritto) scrivi(std::string_view(" "));
-            blank = false;
-            scritto = true;
-            if (b < 0x80) {
-                const char basso =
-                    (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : static_cast<char>(b);
-                scrivi(std::string_view(&basso, 1));
-            } else {
-                scrivi(std::string_view(minuscole(text.substr(at, lunghezza))));
-            }
+            parola();
+            scrivi(std::string_view(minuscole(text.substr(at, lunghezza))));
         }
         at += lunghezza;
     }
