@@ -12,11 +12,8 @@
 
 namespace {
 
-// What of a row's text is kept: its end, to tell whether a row below continues it, and its start
-// as an example.
-constexpr std::size_t kFineTenutaRiga = 80;
+// What of a row's text is kept as an example.
 constexpr std::size_t kEsempioRiga = 80;
-constexpr std::size_t kInizioTenuto = 16;
 
 // The items of one chapter named by a row, and those of them whose texts start mid-sentence:
 // when they are half or more, the row was the text they lack.
@@ -129,13 +126,13 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     if (r.codice) x.chiave = chiave_codice(*r.codice);
     x.prezzata = r.prezzata;
     x.meta_inizio = inizia_a_meta_frase(testo);
-    x.inizio = std::string(testo.substr(0, std::min(testo.size(), kInizioTenuto)));
+    x.inizio = testo.substr(0, std::min(testo.size(), kInizioTenuto));
     x.caratteri = caratteri_testo(testo);
     std::size_t da = testo.size() > kFineTenutaRiga ? testo.size() - kFineTenutaRiga : 0;
     // Not inside a character.
     while (da > 0 && da < testo.size() && (static_cast<unsigned char>(testo[da]) & 0xC0) == 0x80)
         ++da;
-    x.sopra_fine = std::string(testo.substr(da));
+    x.sopra_fine = testo.substr(da);
     if (!r.codice) {
         x.esempio = cita(testo, kEsempioRiga);
         x.titolo = titolo_di_gruppo(testo);

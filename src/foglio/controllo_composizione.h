@@ -74,7 +74,10 @@
 // of the rows the items took).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,13 +124,29 @@ class ControlloComposizione {
     std::vector<SegnaleImport> segnali();
 
   private:
+    // What of a row's text is kept: its end, to tell whether a row below continues it, and its
+    // start.
+    static constexpr std::size_t kFineTenutaRiga = 80;
+    static constexpr std::size_t kInizioTenuto = 16;
+    // A few bytes of a text held in the row itself: a long list's rows allocate nothing for them.
+    template <std::size_t N>
+    struct TestoBreve {
+        std::array<char, N> byte{};
+        std::uint8_t lunghezza = 0;
+        TestoBreve& operator=(std::string_view t) {
+            lunghezza = static_cast<std::uint8_t>(std::min(t.size(), N));
+            std::copy_n(t.data(), lunghezza, byte.data());
+            return *this;
+        }
+        operator std::string_view() const { return {byte.data(), lunghezza}; }
+    };
     struct Riga {
         std::size_t ordine = 0;
         std::string chiave;  // empty without a code
         bool prezzata = false;
-        bool meta_inizio = false;  // starts mid-sentence
-        std::string inizio;        // its first bytes
-        std::string sopra_fine;    // its text's last bytes, as the text above a row
+        bool meta_inizio = false;                // starts mid-sentence
+        TestoBreve<kInizioTenuto> inizio;        // its first bytes
+        TestoBreve<kFineTenutaRiga> sopra_fine;  // its text's last bytes, as the text above a row
         std::size_t caratteri = 0;
         std::string esempio;
         bool titolo = false;         // without a code, written as a title (`titolo_di_gruppo`)

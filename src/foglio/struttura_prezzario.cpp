@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <utility>
 
 #include "text/codice.h"
@@ -264,20 +263,17 @@ void scrivi_confronto(std::string_view text, Scrivi&& scrivi) {
 std::string testo_confronto(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    scrivi_confronto(text, [&](std::string_view parte) { out += parte; });
+    scrivi_confronto(text, [&](std::string_view parte) {
+        if (parte.size() == 1)
+            out.push_back(parte.front());
+        else
+            out.append(parte);
+    });
     return out;
 }
 
 std::size_t impronta_confronto(std::string_view text) {
-    // FNV-1a over the bytes of the compared text.
-    std::uint64_t h = 14695981039346656037ULL;
-    scrivi_confronto(text, [&](std::string_view parte) {
-        for (const char c : parte) {
-            h ^= static_cast<unsigned char>(c);
-            h *= 1099511628211ULL;
-        }
-    });
-    return static_cast<std::size_t>(h);
+    return std::hash<std::string>{}(testo_confronto(text));
 }
 
 bool sembra_etichetta(std::string_view t) {

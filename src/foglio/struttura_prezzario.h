@@ -100,7 +100,7 @@ bool sembra_etichetta(std::string_view text);
 // A text as two items' texts are compared: its words in lower case, one blank between them
 // ("spessore   8 cm " → "spessore 8 cm").
 std::string testo_confronto(std::string_view text);
-// A hash of `testo_confronto(text)` made without building it: equal compared texts, equal hashes.
+// A hash of `testo_confronto(text)`: equal compared texts, equal hashes.
 std::size_t impronta_confronto(std::string_view text);
 
 // Whether a text is a spreadsheet's error value, in any of its languages ("#NOME?", "#NAME?",
