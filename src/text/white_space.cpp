@@ -14,7 +14,7 @@ struct Decoded {
 };
 
 Decoded decode_at(std::string_view text, std::size_t at) {
-    // Most of a list's text is ASCII: a byte below 0x80 is its own character.
+    // Most text is ASCII: a byte below 0x80 is its own character, nothing to decode.
     if (const auto b = static_cast<unsigned char>(text[at]); b < 0x80) return {b, 1};
     const Utf8Char c = decode_utf8_at(text, at);
     if (c.length == 0) return {0xFFFD, 1};
