@@ -373,7 +373,8 @@ std::filesystem::path scrivi_xlsx_fogli(const std::filesystem::path& dir,
 // A list of 16,686 items over 16 sheets, as XLSX and as ODS: `import_analyze` with the mapping
 // the guess proposes (every sheet one list), as the wizard runs it after each change, and
 // `import_commit`, the median of each (target: `ods_su_xlsx_analisi` at most 1.5, each sheet
-// read once).
+// read once); the guess of each beside its analysis, the two taking turns at going first (target:
+// `indovina_su_analisi_fogli_*` at most 1: the wizard's first step costs no more than a reading).
 void BM_fogli_ods_su_xlsx(benchmark::State& state) {
     bench::Started s("foglio");
     const std::vector<VoceImportata> voci = bench::voci_realistiche(bench::taglia(16'686, 800));
@@ -392,7 +393,7 @@ void BM_fogli_ods_su_xlsx(benchmark::State& state) {
             return;
         }
     }
-    std::vector<double> analisi[2], import[2];
+    std::vector<double> analisi[2], import[2], indovina[2];
     bool errore = false;
     const auto misura = [&](const char* comando, const Json& args, std::vector<double>& secondi) {
         const auto start = std::chrono::steady_clock::now();
@@ -405,10 +406,15 @@ void BM_fogli_ods_su_xlsx(benchmark::State& state) {
         }
         return a;
     };
+    std::size_t giro = 0;
     for (auto _ : state) {
         for (std::size_t f = 0; f < 2 && !errore; ++f) {
             const Json args = {{"path", files[f].string()}, {"mapping", mappe[f]}};
-            misura("import_analyze", args, analisi[f]);
+            bench::a_turno(
+                giro, [&] { misura("import_analyze", args, analisi[f]); },
+                [&] {
+                    misura("import_guess_mapping", {{"path", files[f].string()}}, indovina[f]);
+                });
             Json commit = args;
             commit["meta"] = {{"nome", "Bench"}};
             Answer a = misura("import_commit", commit, import[f]);
@@ -418,6 +424,7 @@ void BM_fogli_ods_su_xlsx(benchmark::State& state) {
                 state.ResumeTiming();
             }
         }
+        ++giro;
     }
     if (errore) return;
     const double ax = bench::mediana(analisi[0]), ao = bench::mediana(analisi[1]);
@@ -428,6 +435,10 @@ void BM_fogli_ods_su_xlsx(benchmark::State& state) {
     state.counters["import_ods_ms"] = 1000 * io;
     state.counters["ods_su_xlsx_analisi"] = ao / ax;
     state.counters["ods_su_xlsx_import"] = io / ix;
+    state.counters["indovina_fogli_xlsx_ms"] = 1000 * bench::mediana(indovina[0]);
+    state.counters["indovina_fogli_ods_ms"] = 1000 * bench::mediana(indovina[1]);
+    state.counters["indovina_su_analisi_fogli_xlsx"] = bench::mediana(indovina[0]) / ax;
+    state.counters["indovina_su_analisi_fogli_ods"] = bench::mediana(indovina[1]) / ao;
 }
 BENCHMARK(BM_fogli_ods_su_xlsx)->Unit(benchmark::kMillisecond)->Iterations(bench::taglia(3, 1));
 
@@ -437,4 +448,5 @@ TARVOMELIN_BENCH_MAIN(bench::sotto("BM_import_analyze_xlsx_50000", bench::kTempo
                       bench::sotto("BM_import_commit_xlsx_50000", "rapporto", 2),
                       bench::sotto_contatore("", "picco_mib", "limite_mib"),
                       bench::sotto("BM_indovina_su_analisi", "indovina_su_analisi_*", 1),
-                      bench::sotto("BM_fogli_ods_su_xlsx", "ods_su_xlsx_analisi", 1.5));
+                      bench::sotto("BM_fogli_ods_su_xlsx", "ods_su_xlsx_analisi", 1.5),
+                      bench::sotto("BM_fogli_ods_su_xlsx", "indovina_su_analisi_fogli_*", 1));

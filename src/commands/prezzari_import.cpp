@@ -284,11 +284,11 @@ Result<JsonOut> cmd_import_analyze(CommandContext& ctx) {
     // Every composed text held against the codes, apart from the rules that composed it.
     ControlloComposizione composizione;
     const ConteggiLettura conti = TRY(visita_voci(
-        path, mapping, [](std::size_t) {},
+        path, mapping, [&](std::size_t righe) { composizione.righe_attese(righe); },
         [&](VoceComposta&& v) {
             controlli.voce(v.voce, v.coda);
             composizione.voce({v.ordine, v.voce.codice, v.voce.capitolo, std::move(v.fonti),
-                               v.voce.valid, v.voce.descrizione.substr(0, 24)});
+                               v.voce.valid, std::string_view(v.voce.descrizione).substr(0, 24)});
             campione.aggiungi(std::move(v.voce), v.riga, v.da_intestazioni, v.da_continuazione);
         },
         &composizione));

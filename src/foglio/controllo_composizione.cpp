@@ -12,11 +12,8 @@
 
 namespace {
 
-// What of a row's text is kept: its end, to tell whether a row below continues it, and its start
-// as an example.
-constexpr std::size_t kFineTenutaRiga = 80;
+// What of a row's text is kept as an example.
 constexpr std::size_t kEsempioRiga = 80;
-constexpr std::size_t kInizioTenuto = 16;
 
 // The items of one chapter named by a row, and those of them whose texts start mid-sentence:
 // when they are half or more, the row was the text they lack.
@@ -129,13 +126,13 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     if (r.codice) x.chiave = chiave_codice(*r.codice);
     x.prezzata = r.prezzata;
     x.meta_inizio = inizia_a_meta_frase(testo);
-    x.inizio = std::string(testo.substr(0, std::min(testo.size(), kInizioTenuto)));
+    x.inizio = testo.substr(0, std::min(testo.size(), kInizioTenuto));
     x.caratteri = caratteri_testo(testo);
     std::size_t da = testo.size() > kFineTenutaRiga ? testo.size() - kFineTenutaRiga : 0;
     // Not inside a character.
     while (da > 0 && da < testo.size() && (static_cast<unsigned char>(testo[da]) & 0xC0) == 0x80)
         ++da;
-    x.sopra_fine = std::string(testo.substr(da));
+    x.sopra_fine = testo.substr(da);
     if (!r.codice) {
         x.esempio = cita(testo, kEsempioRiga);
         x.titolo = titolo_di_gruppo(testo);
@@ -144,7 +141,8 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     }
     x.testo_proprio = voce_di_testo_proprio(testo);
     x.errore = !r.codice && valore_errore_foglio(testo);
-    if (r.codice) x.forma = std::hash<std::string>{}(testo_confronto(testo));
+    // Only items are held against the texts of their group.
+    if (r.codice && r.prezzata) x.forma = impronta_confronto(testo);
     x.a_parte = r.a_parte && !r.codice;
     if (!r.codice) {
         x.nota = apre_nota(testo);
@@ -158,30 +156,45 @@ void ControlloComposizione::riga(const RigaStruttura& r) {
     righe_.push_back(std::move(x));
 }
 
-void ControlloComposizione::voce(const VoceFonti& v) {
+void ControlloComposizione::righe_attese(std::size_t righe) {
+    // A hint only: a sheet that says more rows than any list holds makes no room for them.
+    constexpr std::size_t kRigheRiservate = std::size_t{1} << 18;
+    righe_.reserve(righe_.size() + std::min(righe, kRigheRiservate));
+    voci_.reserve(voci_.size() + std::min(righe, kRigheRiservate));
+}
+
+void ControlloComposizione::voce(VoceFonti v) {
     // A row an item not stored took is no text dropped: the item is named as not valid.
     for (const FonteTesto& f : v.fonti) prese_.insert(f.ordine);
     if (!v.valida) return;
     Voce x;
     x.ordine = v.ordine;
     if (v.codice) {
-        x.codice = *v.codice;
         x.chiave = chiave_codice(*v.codice);
+        x.codice = std::string(*v.codice);
     }
     if (v.capitolo) {
         // Items of one chapter follow each other: the last name is the likely one.
-        if (capitoli_.empty() || capitoli_.back() != *v.capitolo) capitoli_.push_back(*v.capitolo);
+        if (capitoli_.empty() || capitoli_.back() != *v.capitolo)
+            capitoli_.emplace_back(*v.capitolo);
         x.capitolo = capitoli_.size() - 1;
     }
-    x.fonti = v.fonti;
+    x.fonti = std::move(v.fonti);
     x.a_meta = inizia_a_meta_frase(v.inizio);
     voci_.push_back(std::move(x));
 }
 
 std::vector<SegnaleImport> ControlloComposizione::segnali() {
-    std::ranges::stable_sort(righe_, {}, &Riga::ordine);
+    // Readers hand the rows in order; only one that does not pays for the sort.
+    if (!std::ranges::is_sorted(righe_, {}, &Riga::ordine))
+        std::ranges::stable_sort(righe_, {}, &Riga::ordine);
     std::unordered_map<std::size_t, std::size_t> per_ordine;
-    std::unordered_set<std::string> chiavi, prezzate;
+    // The keys as the rows hold them (the rows stay in place from here on): no copy of each.
+    std::unordered_set<std::string_view> chiavi, prezzate;
+    // Sized once: a long list is not rehashed row by row.
+    per_ordine.reserve(righe_.size());
+    chiavi.reserve(righe_.size());
+    prezzate.reserve(righe_.size());
     for (std::size_t i = 0; i < righe_.size(); ++i) {
         per_ordine.emplace(righe_[i].ordine, i);
         if (righe_[i].chiave.empty()) continue;
@@ -385,8 +398,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
         std::string esempio_continua;
         std::size_t riga_titolo = 0;
         const auto propria = per_ordine.find(v.ordine);
-        const bool muti_voce = !chiave_dice_gruppo(
-            v.chiave, [&](std::string_view k) { return chiavi.contains(std::string(k)); });
+        const bool muti_voce =
+            !chiave_dice_gruppo(v.chiave, [&](std::string_view k) { return chiavi.contains(k); });
         for (const FonteTesto& f : v.fonti) {
             const auto it = per_ordine.find(f.ordine);
             if (it == per_ordine.end()) continue;
@@ -416,9 +429,8 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
                     // one has a description of its own, where the codes do not say the row
                     // heads them (the row's items are told once all are seen). A row continuing
                     // the item above is named as such.
-                    const bool muti = !chiave_dice_gruppo(v.chiave, [&](std::string_view k) {
-                        return chiavi.contains(std::string(k));
-                    });
+                    const bool muti = !chiave_dice_gruppo(
+                        v.chiave, [&](std::string_view k) { return chiavi.contains(k); });
                     const bool di_capitolo = righe_capitolo.contains(f.ordine) ||
                                              impronte_capitoli.contains(righe_[i].impronta);
                     const bool prezzata =
@@ -520,6 +532,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     }
     {
         std::unordered_map<std::size_t, std::size_t> voce_di_riga;
+        voce_di_riga.reserve(voci_.size());
         for (std::size_t k = 0; k < voci_.size(); ++k) voce_di_riga.emplace(voci_[k].ordine, k);
         for (const std::size_t i : righe_continuate) {
             if (sopra[i] == nessuna) continue;
@@ -589,6 +602,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     VociSegnale scartate;
     {
         std::unordered_map<std::size_t, const Voce*> voce_di_riga;
+        voce_di_riga.reserve(voci_.size());
         for (const Voce& v : voci_) voce_di_riga.emplace(v.ordine, &v);
         std::unordered_set<std::size_t> contate;
         for (std::size_t i = 1; i < righe_.size(); ++i) {
@@ -649,6 +663,7 @@ std::vector<SegnaleImport> ControlloComposizione::segnali() {
     std::vector<std::pair<std::size_t, std::size_t>> dubbie;  // row, item
     {
         std::unordered_map<std::size_t, std::size_t> voce_di_riga;
+        voce_di_riga.reserve(voci_.size());
         for (std::size_t k = 0; k < voci_.size(); ++k) voce_di_riga.emplace(voci_[k].ordine, k);
         std::unordered_set<std::size_t> viste;
         const auto dubbia = [&](std::size_t k) {

@@ -74,9 +74,13 @@
 // of the rows the items took).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -96,14 +100,14 @@ struct RigaStruttura {
 };
 
 // An item as the check sees it: its code and chapter, and the rows without a code it took text
-// from.
+// from. The texts are the caller's, read during `ControlloComposizione::voce` only.
 struct VoceFonti {
     std::size_t ordine = 0;  // its own row's place
-    std::optional<std::string> codice;
-    std::optional<std::string> capitolo;
+    std::optional<std::string_view> codice;
+    std::optional<std::string_view> capitolo;
     std::vector<FonteTesto> fonti{};
-    bool valida = true;    // an invalid item is not stored: nothing of it is held against the codes
-    std::string inizio{};  // the first bytes of its text (a dozen are enough)
+    bool valida = true;  // an invalid item is not stored: nothing of it is held against the codes
+    std::string_view inizio{};  // the first bytes of its text (a dozen are enough)
 };
 
 class ControlloComposizione {
@@ -113,18 +117,36 @@ class ControlloComposizione {
     // In the rows' order; rows with neither a code nor a text may be left out.
     void riga(const RigaStruttura& r);
     // In any order, each once.
-    void voce(const VoceFonti& v);
+    void voce(VoceFonti v);
+    // Room for `righe` more rows, when the reader knows about how many follow.
+    void righe_attese(std::size_t righe);
     // The signs whose count is above 0, in the order of the guarantees; call once, at the end.
     std::vector<SegnaleImport> segnali();
 
   private:
+    // What of a row's text is kept: its end, to tell whether a row below continues it, and its
+    // start.
+    static constexpr std::size_t kFineTenutaRiga = 80;
+    static constexpr std::size_t kInizioTenuto = 16;
+    // A few bytes of a text held in the row itself: a long list's rows allocate nothing for them.
+    template <std::size_t N>
+    struct TestoBreve {
+        std::array<char, N> byte{};
+        std::uint8_t lunghezza = 0;
+        TestoBreve& operator=(std::string_view t) {
+            lunghezza = static_cast<std::uint8_t>(std::min(t.size(), N));
+            std::copy_n(t.data(), lunghezza, byte.data());
+            return *this;
+        }
+        operator std::string_view() const { return {byte.data(), lunghezza}; }
+    };
     struct Riga {
         std::size_t ordine = 0;
         std::string chiave;  // empty without a code
         bool prezzata = false;
-        bool meta_inizio = false;  // starts mid-sentence
-        std::string inizio;        // its first bytes
-        std::string sopra_fine;    // its text's last bytes, as the text above a row
+        bool meta_inizio = false;                // starts mid-sentence
+        TestoBreve<kInizioTenuto> inizio;        // its first bytes
+        TestoBreve<kFineTenutaRiga> sopra_fine;  // its text's last bytes, as the text above a row
         std::size_t caratteri = 0;
         std::string esempio;
         bool titolo = false;         // without a code, written as a title (`titolo_di_gruppo`)
@@ -134,7 +156,7 @@ class ControlloComposizione {
         bool a_parte = false;        // `RigaStruttura::a_parte`
         bool intestazione = false;   // its text holds a line of the table's header
         bool errore = false;         // without a code, a spreadsheet's error value ("#NOME?")
-        std::size_t forma = 0;       // with a code, the hash of its text (`testo_confronto`)
+        std::size_t forma = 0;       // with a code and a price, `impronta_confronto` of its text
         bool vuota_sotto = false;    // a blank row (neither a code nor a text) follows it
         bool nota = false;           // without a code, it opens a note (`apre_nota`)
         // Without a code, it may head the items below even among pieces (`puo_intestare`), in a

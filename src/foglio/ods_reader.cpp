@@ -362,10 +362,12 @@ Result<CartellaLetta> leggi_foglio_ods(ArchivioZip& archive, std::uint64_t infla
                                        const std::optional<std::string>& sheet,
                                        const LimitiFoglio& limiti) {
     archive.inflated = inflated;
-    // content.xml is the part read: the budget grows by twice what it inflates.
+    // content.xml is the part read: the budget grows by twice what it inflates. Rows to be handed
+    // over are written down as they are gathered, so that the sheet is read once when they fit.
     const auto con_budget = [&](RaccoltaCelle r) {
         r.letti = &archive.inflated;
         r.letti_da = inflated;
+        if (limiti.visita) r.registro.emplace();
         return r;
     };
 

@@ -103,6 +103,16 @@ std::vector<std::string_view> prefissi_codice(std::string_view chiave) {
 }
 
 bool scritto_in_maiuscole(std::string_view text) {
+    // An ASCII text is read in place: capitals and no small letter. Any other goes through the
+    // full mappings.
+    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        bool maiuscola = false;
+        for (const char c : text) {
+            if (c >= 'a' && c <= 'z') return false;
+            maiuscola = maiuscola || (c >= 'A' && c <= 'Z');
+        }
+        return maiuscola;
+    }
     return minuscole(text) != text && maiuscole(text) == text;
 }
 
@@ -180,21 +190,90 @@ bool titolo_di_gruppo(std::string_view text) {
     return last != '.' && last != ':' && last != ';' && last != ',';
 }
 
+namespace {
+
+// Whether a text holds `n` words or more (runs of text between white space, as
+// `split_white_space` counts them), read only up to the `n`th.
+bool almeno_parole(std::string_view text, std::size_t n) {
+    std::size_t parole = 0;
+    bool in_parola = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        const Utf8Char c = b < 0x80 ? Utf8Char{b, 1} : decode_utf8_at(text, at);
+        const bool bianco = c.length != 0 && is_white_space(c.code_point);
+        if (!bianco && !in_parola && ++parole >= n) return true;
+        in_parola = !bianco;
+        at += c.length == 0 ? 1 : c.length;
+    }
+    return parole >= n;
+}
+
+}  // namespace
+
 bool voce_di_testo_proprio(std::string_view text) {
-    return inizia_frase(text) && split_white_space(text).size() >= 3;
+    return inizia_frase(text) && almeno_parole(text, 3);
 }
 
 std::size_t caratteri_testo(std::string_view text) {
     return caratteri(text);
 }
 
+namespace {
+
+// The bytes of `testo_confronto(text)` handed to `scrivi` in order, nothing built: each run of
+// white space one blank, none at the ends, each character in small letters as `minuscole` maps
+// it (character by character, so the parts join as the whole).
+template <class Scrivi>
+void scrivi_confronto(std::string_view text, Scrivi&& scrivi) {
+    bool blank = false, scritto = false;
+    const auto parola = [&] {
+        if (blank && scritto) scrivi(std::string_view(" "));
+        blank = false;
+        scritto = true;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b < 0x80) {
+            // ASCII, most of a list's text: its white space is the blank and the controls 9–13.
+            if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+                blank = true;
+            } else {
+                parola();
+                const char basso =
+                    (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : static_cast<char>(b);
+                scrivi(std::string_view(&basso, 1));
+            }
+            ++at;
+            continue;
+        }
+        const Utf8Char c = decode_utf8_at(text, at);
+        const std::size_t lunghezza = c.length == 0 ? 1 : c.length;
+        if (c.length != 0 && is_white_space(c.code_point)) {
+            blank = true;
+        } else {
+            parola();
+            scrivi(std::string_view(minuscole(text.substr(at, lunghezza))));
+        }
+        at += lunghezza;
+    }
+}
+
+}  // namespace
+
 std::string testo_confronto(std::string_view text) {
     std::string out;
-    for (const std::string_view w : split_white_space(text)) {
-        if (!out.empty()) out += ' ';
-        out += w;
-    }
-    return minuscole(out);
+    out.reserve(text.size());
+    scrivi_confronto(text, [&](std::string_view parte) {
+        if (parte.size() == 1)
+            out.push_back(parte.front());
+        else
+            out.append(parte);
+    });
+    return out;
+}
+
+std::size_t impronta_confronto(std::string_view text) {
+    return std::hash<std::string>{}(testo_confronto(text));
 }
 
 bool sembra_etichetta(std::string_view t) {
@@ -737,9 +816,8 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
         if (prezzata && aperta_ && !aperta_->chiave.empty() && ha_prezzo(aperta_->r) &&
             chiave_padre(chiave) == chiave_padre(aperta_->chiave)) {
             const auto g = senza_etichette_.find(chiave_padre(chiave));
-            sorella_nuova_ =
-                g != senza_etichette_.end() &&
-                !g->second.contains(std::hash<std::string>{}(testo_confronto(r.descrizione)));
+            sorella_nuova_ = g != senza_etichette_.end() &&
+                             !g->second.contains(impronta_confronto(r.descrizione));
         }
         rilascia_attesa(!attesa_chiusa_);
         fuori_gruppo_ = false;
@@ -789,7 +867,7 @@ void ComposizioneVoci::riga_gerarchica(RigaLetta r, std::size_t numero) {
         senza_etichette_.try_emplace(capo_);
     if (prezzata)
         if (const auto g = senza_etichette_.find(chiave_padre(chiave)); g != senza_etichette_.end())
-            g->second.insert(std::hash<std::string>{}(testo_confronto(r.descrizione)));
+            g->second.insert(impronta_confronto(r.descrizione));
     // A label heads the items of its group, up to the next heading.
     if (!etichetta_.empty()) {
         if (prezzata && std::ranges::find(a.catena, etichetta_capo_) != a.catena.end()) {

@@ -100,6 +100,8 @@ bool sembra_etichetta(std::string_view text);
 // A text as two items' texts are compared: its words in lower case, one blank between them
 // ("spessore   8 cm " → "spessore 8 cm").
 std::string testo_confronto(std::string_view text);
+// A hash of `testo_confronto(text)`: equal compared texts, equal hashes.
+std::size_t impronta_confronto(std::string_view text);
 
 // Whether a text is a spreadsheet's error value, in any of its languages ("#NOME?", "#NAME?",
 // "#DIV/0!", "#N/D", "#VALEUR!"): a cell whose formula failed, which carries no text.
@@ -269,7 +271,7 @@ class ComposizioneVoci {
     std::size_t testi_dopo_codice_ = 0;
     // The headings whose first item stood right under them, no label above it: their items'
     // groups are labelled by nothing, and a row between two of them goes on with the one above;
-    // and the texts of their items (hashes of `testo_confronto`).
+    // and the texts of their items (`impronta_confronto`).
     std::unordered_map<std::string, std::unordered_set<std::size_t>, HashTesto, std::equal_to<>>
         senza_etichette_;
     // The item right below the rows being placed is of the same group as the item above them,

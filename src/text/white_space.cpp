@@ -14,6 +14,8 @@ struct Decoded {
 };
 
 Decoded decode_at(std::string_view text, std::size_t at) {
+    // Most text is ASCII: a byte below 0x80 is its own character, nothing to decode.
+    if (const auto b = static_cast<unsigned char>(text[at]); b < 0x80) return {b, 1};
     const Utf8Char c = decode_utf8_at(text, at);
     if (c.length == 0) return {0xFFFD, 1};
     return {c.code_point, c.length};

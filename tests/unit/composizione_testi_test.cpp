@@ -1508,14 +1508,15 @@ TEST(ComposizioneTesti, CheckCountsEveryWrongText) {
         std::vector<VoceFonti> voci;
         for (const Voce& v : c.voci) {
             // Its text opens with a heading's when it took one, else with its own row's.
-            std::string inizio = "Testo";
+            std::string_view inizio = "Testo";
             if (std::ranges::none_of(v.fonti,
                                      [](const FonteTesto& f) { return f.ruolo == R::testa; }))
                 for (const Riga& r : c.righe)
                     if (r.ordine == v.ordine) inizio = r.testo;
-            voci.push_back({v.ordine, v.codice,
-                            v.capitolo.empty() ? std::nullopt : std::optional(v.capitolo), v.fonti,
-                            true, inizio});
+            voci.push_back(
+                {v.ordine, v.codice,
+                 v.capitolo.empty() ? std::nullopt : std::optional<std::string_view>(v.capitolo),
+                 v.fonti, true, inizio});
         }
         Json trovati = Json::array();
         for (const SegnaleImport& s : controlla_composizione(righe, voci, c.intestazione))

@@ -8,6 +8,8 @@
 
 #include "command_test_support.h"
 #include "foglio/righe_prezzario.h"
+#include "text/codice.h"
+#include "text/white_space.h"
 
 namespace {
 
@@ -368,3 +370,46 @@ TEST(ImportStruttura, PriceTextsReadAsTheListsWriteThem) {
 }
 
 }  // namespace
+
+// The tests the composition runs on every row read in one pass, held against their definitions
+// over whole texts: blanks of every kind, accented capitals, letters that change length when
+// mapped, bytes that are no character.
+TEST(FormePrezzario, RowTestsInOnePassAgreeWithTheirDefinitions) {
+    const std::string testi[] = {
+        "",
+        "   ",
+        "Scavo",
+        "Scavo di sbancamento",
+        "Scavo  di\tsbancamento\n in terreno ",
+        "SCAVI E RINTERRI",
+        "SCAVI 1.02 - MOVIMENTI",
+        "1.02 -",
+        "È compreso il trasporto",
+        "ÈCCO TUTTO",
+        "ÉLITE E VIA",
+        "Straße und Weg",
+        "STRASSE ß",
+        "Opere\xC2\xA0"
+        "da\xE2\x80\x83"
+        "fabbro in ferro",
+        "Voce \xFF rotta \xC3",
+        "\xC3\xA0 partire da qui",
+        "a b",
+        "Ab",
+        "Muro\xE2\x80\xAF"
+        "in pietra",
+    };
+    for (const std::string& t : testi) {
+        std::string unito;
+        for (const std::string_view w : split_white_space(t)) {
+            if (!unito.empty()) unito += ' ';
+            unito += w;
+        }
+        EXPECT_EQ(testo_confronto(t), minuscole(unito)) << t;
+        EXPECT_EQ(impronta_confronto(t), impronta_confronto(testo_confronto(t))) << t;
+        EXPECT_EQ(scritto_in_maiuscole(t), minuscole(t) != t && maiuscole(t) == t) << t;
+        EXPECT_EQ(voce_di_testo_proprio(t), inizia_frase(t) && split_white_space(t).size() >= 3)
+            << t;
+    }
+    EXPECT_NE(impronta_confronto("spessore 8 cm"), impronta_confronto("spessore 10 cm"));
+}
