@@ -7,14 +7,19 @@
 // Generate-all of the sample project in PDF, as the page runs it (each document awaited before
 // the next, through the command table, each request under the front's command lock as the
 // browser front takes it): four clients generating at once take at most 1.5x one
-// (`quattro_su_uno` <= 1.5), and one client is at least 150x LibreOffice converting the same
-// documents' Word files to PDF, measured in the same run (`libreoffice_su_uno` >= 150). The
-// LibreOffice peer is left out at the small size.
+// (`quattro_su_uno` <= 1.5), a document costs the process no more processor time when four
+// clients generate than when one does (`cpu_documento_quattro_su_uno`, the process's processor
+// time of the four runs over four times that of one, <= 1.2), and one client is at least 150x
+// LibreOffice converting the same documents' Word files to PDF, measured in the same run
+// (`libreoffice_su_uno` >= 150). The LibreOffice peer is left out at the small size. The heaps
+// are capped before anything starts, as the program caps them, so that the documents' threads
+// share the one heap as they do in the program.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -23,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/memoria.h"
 #include "bench_support.h"
 #include "export/docx_blocchi.h"
 #include "export/registro_emessi.h"
@@ -128,6 +134,13 @@ std::vector<DaGenerare> documenti_del_progetto(bench::Started& s, const std::str
     return out;
 }
 
+// The processor time of the whole process so far (every thread, user and system), in seconds.
+double cpu_del_processo() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double secondi_da(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -189,15 +202,20 @@ void BM_genera_tutti_pdf(benchmark::State& state) {
 
     std::vector<double> uno;
     std::vector<double> quattro;
+    std::vector<double> cpu_uno;
+    std::vector<double> cpu_quattro;
     int giro = 0;
     for (auto _ : state) {
         ++giro;
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = cpu_del_processo();
         Client{s, comandi}.genera(pdf, s.dir / ("uno-" + std::to_string(giro)), "pdf");
         uno.push_back(secondi_da(t0));
+        cpu_uno.push_back(cpu_del_processo() - c0);
         state.SetIterationTime(uno.back());
 
         t0 = std::chrono::steady_clock::now();
+        c0 = cpu_del_processo();
         std::vector<std::thread> clienti;
         std::vector<std::string> errori(4);
         for (int c = 0; c < 4; ++c)
@@ -212,6 +230,7 @@ void BM_genera_tutti_pdf(benchmark::State& state) {
             });
         for (std::thread& t : clienti) t.join();
         quattro.push_back(secondi_da(t0));
+        cpu_quattro.push_back(cpu_del_processo() - c0);
         for (const std::string& e : errori)
             if (!e.empty()) return state.SkipWithError(e.c_str());
     }
@@ -219,6 +238,10 @@ void BM_genera_tutti_pdf(benchmark::State& state) {
     state.counters["uno_ms"] = mediana(uno) * 1000;
     state.counters["quattro_ms"] = mediana(quattro) * 1000;
     state.counters["quattro_su_uno"] = mediana(quattro) / mediana(uno);
+    // The processor time of a document when four clients generate, over when one does.
+    state.counters["cpu_uno_ms"] = mediana(cpu_uno) * 1000;
+    state.counters["cpu_quattro_ms"] = mediana(cpu_quattro) * 1000;
+    state.counters["cpu_documento_quattro_su_uno"] = mediana(cpu_quattro) / (4 * mediana(cpu_uno));
     if (bench::ridotto()) return;
 
     // The peer: the same documents' Word files, as generate-all in Word writes them.
@@ -316,7 +339,14 @@ BENCHMARK(BM_pagina_documenti_tutti)
 
 }  // namespace
 
-TARVOMELIN_BENCH_MAIN(bench::sotto("BM_render_tabella_docx_2000x7", bench::kTempoMs, 300),
-                      bench::sotto("BM_verifica_100MB_100_rows", bench::kTempoMs, 1000),
-                      bench::sotto("", "quattro_su_uno", 1.5),
-                      bench::almeno("BM_genera_tutti_pdf", "libreoffice_su_uno", 150));
+// As the program does before any thread starts: its heaps capped (`limita_arene_heap`), so that
+// the documents' threads allocate as they do in the program.
+int main(int argc, char** argv) {
+    static constexpr bench::Obiettivo obiettivi[] = {
+        bench::sotto("BM_render_tabella_docx_2000x7", bench::kTempoMs, 300),
+        bench::sotto("BM_verifica_100MB_100_rows", bench::kTempoMs, 1000),
+        bench::sotto("", "quattro_su_uno", 1.5),
+        bench::sotto("BM_genera_tutti_pdf", "cpu_documento_quattro_su_uno", 1.2),
+        bench::almeno("BM_genera_tutti_pdf", "libreoffice_su_uno", 150)};
+    return bench::esegui(argc, argv, obiettivi, limita_arene_heap);
+}

@@ -211,7 +211,8 @@ Result<std::optional<std::string>> riga_scesa(sqlite3* conn, std::string_view pr
     // inside the join's condition, 10,000 rows took 45 s.
     const std::vector<std::string> scese = TRY(db::query_all(
         conn,
-        "WITH nuove AS (SELECT COALESCE(n.riga_id, '') AS riga, SUM(imp_sal(COALESCE(n.a_corpo, c.a_corpo), "
+        "WITH nuove AS (SELECT COALESCE(n.riga_id, '') AS riga, SUM(imp_sal(COALESCE(n.a_corpo, "
+        "c.a_corpo), "
         "n.qta_eseguita, n.qta_totale, n.prezzo)) AS importo FROM sal_righe n JOIN sal ns ON "
         "ns.id = n.sal_id JOIN computi c ON c.id = ns.computo_id WHERE n.sal_id=?2 GROUP BY 1), "
         "prima AS (SELECT p.posizione, COALESCE(NULLIF(TRIM(p.codice),''), p.descrizione) AS "
@@ -227,13 +228,32 @@ Result<std::optional<std::string>> riga_scesa(sqlite3* conn, std::string_view pr
     return std::optional<std::string>(scese.front());
 }
 
-Result<std::vector<RigaPerSal>> righe_del_computo(sqlite3* conn, std::string_view computo_id) {
+// Appends to `nuove` a row for every row of the bill `computo`, in its order, each with the
+// quantity `eseguite` carried for it and its position after `inizio`. Read straight into the
+// statement's rows: a bill of 10,000 rows is not copied through a list of its own first.
+Status righe_del_computo(sqlite3* conn, const ComputoDelContratto& computo,
+                         const std::unordered_map<std::string, double>& eseguite,
+                         std::int64_t inizio, std::vector<RigaNuova>& nuove) {
     db::Statement stmt = TRY(db::Statement::prepare(
         conn,
         "SELECT id, codice, descrizione, um, prezzo_unitario, qty, posizione\n"
         "             FROM righe_computo WHERE computo_id=?1 ORDER BY posizione"));
-    db::Rows rows = TRY(db::bind_one_param(stmt, computo_id));
-    return load_righe_per_sal(rows);
+    db::Rows rows = TRY(db::bind_one_param(stmt, computo.id));
+    while (std::optional<db::Row> row = TRY(rows.next())) {
+        RigaNuova r;
+        r.riga_id = TRY(db::get_text(*row, 0));
+        r.codice = TRY(db::get_opt_text(*row, 1));
+        r.descrizione = TRY(db::get_text(*row, 2));
+        r.um = TRY(db::get_opt_text(*row, 3));
+        r.prezzo = TRY(db::get_f64(*row, 4));
+        r.qta_totale = TRY(db::get_f64(*row, 5));
+        const auto carried = eseguite.find(*r.riga_id);
+        r.qta_eseguita = carried == eseguite.end() ? 0.0 : carried->second;
+        r.posizione = inizio + TRY(db::get_i64(*row, 6));
+        r.a_corpo = computo.a_corpo;
+        nuove.push_back(std::move(r));
+    }
+    return {};
 }
 
 // Sets one flag column of the statement `id`; no such statement is NotFound.
@@ -587,17 +607,13 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
         const auto eseguite =
             TRY(quantita_precedenti_contratto(conn, computo.project_id, precedenti));
         std::vector<RigaNuova> nuove;
+        nuove.reserve(eseguite.size());
         // Each bill's rows keep their order after the bills before it; a project of one bill
         // keeps the bill's own positions.
         constexpr std::int64_t kPassoComputo = 1'000'000'000;
         std::int64_t inizio = 0;
         for (const ComputoDelContratto& c : TRY(computi_del_contratto(conn, computo.project_id))) {
-            for (const RigaPerSal& r : TRY(righe_del_computo(conn, c.id))) {
-                const auto carried = eseguite.find(r.id);
-                nuove.push_back({r.id, r.codice, r.descrizione, r.um, r.prezzo_unitario, r.qty,
-                                 carried == eseguite.end() ? 0.0 : carried->second,
-                                 inizio + r.posizione, c.a_corpo});
-            }
+            TRY(righe_del_computo(conn, c, eseguite, inizio, nuove));
             inizio += kPassoComputo;
         }
         for (const StatoPrecedente& p : precedenti) {
@@ -610,7 +626,10 @@ Result<Sal> create_sal(const DbLock& lock, std::string_view computo_id,
             "INSERT INTO sal_righe (id, sal_id, riga_id, codice, descrizione, um, prezzo, "
             "qta_totale, qta_eseguita, posizione, a_corpo)\n"
             "             VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)"));
-        const std::vector<std::string> ids = db::new_uuids_v4(nuove.size());
+        // Taken in ascending order: the key's index then fills from one end to the other instead
+        // of at a random page for every row.
+        std::vector<std::string> ids = db::new_uuids_v4(nuove.size());
+        std::sort(ids.begin(), ids.end());
         for (std::size_t i = 0; i < nuove.size(); ++i) {
             const RigaNuova& r = nuove[i];
             insert_riga.bind(1, ids[i])
@@ -815,10 +834,10 @@ Result<JsonOut> cmd_update_sal_riga(CommandContext& ctx) {
     double eseguita = valore + 0.0;
     if (pct) {
         const Computo computo = TRY(load_computo(conn, sal.computo_id));
-        db::Statement tipo_stmt = TRY(db::Statement::prepare(
-            conn,
-            "SELECT COALESCE(r.a_corpo, ?2) FROM sal_righe r WHERE "
-            "r.id=?1"));
+        db::Statement tipo_stmt =
+            TRY(db::Statement::prepare(conn,
+                                       "SELECT COALESCE(r.a_corpo, ?2) FROM sal_righe r WHERE "
+                                       "r.id=?1"));
         const bool a_corpo =
             TRY(db::query_first(tipo_stmt, {id, computo.a_corpo ? 1 : 0},
                                 [](const db::Row& row) { return db::get_flag(row, 0); }));
