@@ -796,6 +796,26 @@ std::int64_t search_limit(std::optional<std::int64_t> asked) {
     return asked ? std::clamp<std::int64_t>(*asked, 1, 500) : 50;
 }
 
+Result<bool> ricerca_legge_le_voci(sqlite3* conn, std::string_view text,
+                                   std::span<const std::string> prezzari, SearchField field) {
+    std::vector<std::string> by_name;
+    if (prezzari.empty()) {
+        by_name = TRY(query_all(conn, "SELECT id FROM prezzari", {},
+                                [](const Row& row) { return get_text(row, 0); }));
+        prezzari = by_name;
+    }
+    const bool codici = field != SearchField::Descrizione && has_ascii_digit(norm_codice(text));
+    bool legge = false;
+    for (const std::string& id : prezzari)
+        if (TRY(indice_testo_in_corso(conn, id)) ||
+            (codici && TRY(indice_codici_in_corso(conn, id))))
+            legge = true;
+    if (!legge) return false;
+    for (const std::string& id : prezzari)
+        if (nome_indice_prezzario(id) && !TRY(indice_prezzario_exists(conn, id))) return false;
+    return true;
+}
+
 void filter_prezzari(std::string& sql, std::vector<Param>& params,
                      std::span<const std::string> prezzari, std::string_view column) {
     if (prezzari.empty()) return;

@@ -1,7 +1,8 @@
 // The item search: price-list items found by the words of their code and description and by
 // their normalised code, in one, several or all price lists.
 //
-// Owns: `search_limit`, `search_voci_prezzario`, `filter_prezzari`, `order_by_prezzari`.
+// Owns: `search_limit`, `ricerca_legge_le_voci`, `search_voci_prezzario`, `filter_prezzari`,
+// `order_by_prezzari`.
 // Guarantees: (1) every statement is bounded by the limit, and the full-text statements ask only
 // for the hits still missing, so a list after the one that fills the limit is never queried;
 // (2) a list id reaches SQL text only as the name of its search table, after
@@ -40,6 +41,15 @@ inline constexpr std::int64_t kCandidatiRicerca = 2000;
 
 // The most hits a search returns: 50 when absent, else clamped to 1..500.
 std::int64_t search_limit(std::optional<std::int64_t> asked);
+
+// Whether a search of `text` in `field` over the lists `prezzari` (every list when empty) would
+// read a list's items one by one: a list whose search table is being filled in batches (after a
+// restore, during an older file's upgrade), or, for a text the code phase looks up, whose table
+// of code pieces is. Such a read takes up to hundreds of milliseconds on a large list: the caller
+// then runs the search on a view of its own (`db::Istantanea`), holding no other command. False
+// when a searched list has no search table yet: the search builds it, which a view cannot.
+Result<bool> ricerca_legge_le_voci(sqlite3* conn, std::string_view text,
+                                   std::span<const std::string> prezzari, SearchField field);
 
 // The search body. `prezzari` are the searched lists in order of preference (a list's position
 // is its rank); with none, the full-text phase visits every list by name and the other phases

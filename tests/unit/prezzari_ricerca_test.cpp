@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "command_test_support.h"
@@ -651,6 +652,16 @@ TEST(SearchVoci, a_table_of_pieces_built_in_batches_answers_as_the_full_read_unt
         ASSERT_TRUE(locked([&](sqlite3* c) { return db::upkeep_price_list_index(c, id); })) << id;
         EXPECT_TRUE(locked([&](sqlite3* c) { return db::indice_codici_in_corso(c, id).value(); }));
     }
+    // A code searched meanwhile reads the items (on a view of its own); words alone do not.
+    for (const auto& [text, field, legge] :
+         {std::tuple{"R50", SearchField::Both, true}, std::tuple{"R50", SearchField::Codice, true},
+          std::tuple{"R50", SearchField::Descrizione, false},
+          std::tuple{"voce", SearchField::Both, false}})
+        EXPECT_EQ(locked([&](sqlite3* c) {
+                      return db::ricerca_legge_le_voci(c, text, {}, field).value();
+                  }),
+                  legge)
+            << text;
     // Batches of seven rowids: after each, the code hits stay those of the full read, although
     // the tables hold only part of the pieces. Items added, changed and deleted in the editable
     // list during the build reach its table.
@@ -838,6 +849,11 @@ TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
             ASSERT_TRUE(db::avvia_indice_prezzario(lock.conn(), "dddd-0004"));
             ASSERT_TRUE(tx.commit());
             EXPECT_TRUE(db::indice_testo_in_corso(lock.conn(), "dddd-0004").value());
+            // A search of it reads its items, and is sent to a view of its own.
+            const std::string ids[] = {"dddd-0004"};
+            for (const SearchField field :
+                 {SearchField::Both, SearchField::Descrizione, SearchField::Codice})
+                EXPECT_TRUE(db::ricerca_legge_le_voci(lock.conn(), "tegola 1", ids, field).value());
             // Both tables merge their segments in steps of their own meanwhile, not in the
             // batches' commits.
             for (const char* t : {"pfts_dddd0004", "pcod_dddd0004"})
@@ -871,6 +887,12 @@ TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
             EXPECT_TRUE(db::fusioni_sospese(lock.conn(), "pcod_dddd0004").value());
         }
         db::run_index_upkeep(*l.b.app.db);
+        {
+            DbLock lock(*l.b.app.db);
+            const std::string ids[] = {"dddd-0004"};
+            EXPECT_FALSE(
+                db::ricerca_legge_le_voci(lock.conn(), "tegola 1", ids, SearchField::Both).value());
+        }
         // Once built and merged, both tables merge as SQLite does by default.
         for (const char* t : {"pfts_dddd0004", "pcod_dddd0004"}) {
             EXPECT_EQ(l.b.query_int("SELECT v FROM " + std::string(t) +
