@@ -12,6 +12,7 @@
 #include "db/ordering.h"
 #include "db/rango_parola.h"
 #include "db/readers.h"
+#include "db/transaction.h"
 #include "text/codice.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
@@ -853,8 +854,17 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
     // query. A failed code statement costs the code hits only: the words' hits still answer.
     const std::string norm = norm_codice(text);
     Result<CodeHits> found = CodeHits{};
-    if (field != SearchField::Descrizione && has_ascii_digit(norm))
+    if (field != SearchField::Descrizione && has_ascii_digit(norm)) {
+        // The phase's statements share one read: each would else begin and end a read of its
+        // own, with the locks of the write-ahead log and FTS5's reading of its tables'
+        // structure, and the pieces' lookup of a two-character fragment runs dozens of them.
+        std::optional<Transaction> lettura;
+        if (sqlite3_get_autocommit(conn) != 0)
+            if (Result<Transaction> begun = Transaction::begin(conn))
+                lettura.emplace(std::move(*begun));
         found = code_phase(conn, norm, prezzari, limit);
+        if (lettura) (void)lettura->commit();
+    }
     if (found && static_cast<std::int64_t>(found->hits.size()) >= limit)
         return std::move(found->hits);
 
