@@ -63,9 +63,10 @@ Result<JsonOut> cmd_search_voci(CommandContext& ctx) {
         DbLock lock(db);
         lists = TRY(searched_lists(lock.conn(), named));
         if (lists.empty()) return reply_array(std::vector<VocePrezzo>());
-        if (!TRY(db::ricerca_legge_le_voci(lock.conn(), query, lists, search_field)))
-            return reply_array(TRY(db::search_voci_prezzario(lock.conn(), query, lists, search_mode,
-                                                             search_field, limit)));
+        if (std::optional<std::vector<VocePrezzo>> hits = TRY(db::search_voci_dagli_indici(
+                lock.conn(), query, lists, search_mode, search_field, limit,
+                db::ValoriTenuti{lock.memo(), lock.statements()})))
+            return reply_array(*hits);
         file = db::file_del_database(lock);
     }
     // A list whose tables are being built has its items read one by one, for hundreds of

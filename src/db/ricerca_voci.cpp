@@ -11,7 +11,9 @@
 #include "db/indice_prezzario.h"
 #include "db/ordering.h"
 #include "db/rango_parola.h"
+#include "db/read_memo.h"
 #include "db/readers.h"
+#include "db/statement_cache.h"
 #include "db/transaction.h"
 #include "text/codice.h"
 #include "text/utf8.h"
@@ -68,6 +70,8 @@ struct QueryTesto {
     SearchMode mode = SearchMode::All;
     SearchField field = SearchField::Both;
     std::string_view testo;  // the text the query was made of
+    // When set, a list whose items would be read one by one is left out and this is set to true.
+    bool* rinvio = nullptr;
 };
 
 std::optional<std::string> past_prefix(std::string_view prefix);
@@ -369,6 +373,10 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto&
             if (!build_indice_prezzario(conn, id)) continue;
         if (const Result<bool> filling = indice_testo_in_corso(conn, id); !filling || *filling) {
             // Its table is being filled in batches: the list's items are read instead.
+            if (q.rinvio) {
+                *q.rinvio = true;
+                continue;
+            }
             const std::string one[] = {id};
             const std::vector<std::string_view> terms = split_search_terms(q.testo);
             for (VocePrezzo& v : TRY(like_phase(conn, q.testo, terms, one, q.mode, q.field, missing,
@@ -391,10 +399,12 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto&
             continue;
         if (TRY(add_ranked_hits(conn, *table, q.fts, "bm25(" + *table + ")", id, missing, hits)))
             continue;
-        Result<Statement> stmt = Statement::prepare(conn, full_text_sql(*table));
-        if (!stmt) continue;
+        // A table that exists but cannot be read (damaged: a connection that opens it only now
+        // fails here, where one that had it open fails while running) is searched with LIKE, as
+        // a failure while running is, never left out in silence.
+        Statement stmt = TRY(Statement::prepare(conn, full_text_sql(*table)));
         const Param params[] = {q.fts, missing, id};
-        Rows rows = TRY(bind_params_rows(*stmt, params));
+        Rows rows = TRY(bind_params_rows(stmt, params));
         TRY(collect_rows_into(rows, hits, read_voce_prezzo));
     }
     return hits;
@@ -609,6 +619,13 @@ std::string_view primi_caratteri(std::string_view text, std::size_t n) {
     return text.substr(0, at);
 }
 
+// The values a search may keep between searches on the shared connection (`ReadMemo`), with the
+// stamp of the data it reads; none on a view of its own.
+struct MemoRicerca {
+    ReadMemo* memo = nullptr;
+    std::optional<DataStamp> stamp;
+};
+
 // The trigrams of the table of code pieces `table` that hold the two ASCII characters `due`:
 // those that start with them and those that end with them. A code of three characters or more
 // that holds `due` has one of them (the piece that starts where `due` starts, or, when `due`
@@ -661,10 +678,23 @@ Result<std::optional<std::vector<std::string>>> pezzi_con(sqlite3* conn, const s
 // three characters or more, else (two ASCII characters) the pieces that hold it, joined by OR;
 // empty when no code of the table holds it, none when it cannot be told.
 Result<std::optional<std::string>> query_dei_pezzi(sqlite3* conn, const std::string& table,
-                                                   const std::string& norm) {
+                                                   const std::string& norm,
+                                                   const MemoRicerca& memo) {
     using Answer = std::optional<std::string>;
     if (count_chars(norm) >= 3) return Answer(fts_string(primi_caratteri(norm, kCaratteriCercati)));
-    const std::optional<std::vector<std::string>> pezzi = TRY(pezzi_con(conn, table, norm));
+    // The pieces of two characters cost a walk of the table's vocabulary, dozens of lookups: they
+    // are kept while the data stay as they are, for the same fragment typed again ("h 2", then
+    // "h 2 " as the user goes on typing) or searched by the next page.
+    using Pezzi = std::optional<std::vector<std::string>>;
+    const std::string key = "pezzi_con\x1f" + table + "\x1f" + norm;
+    const Pezzi* kept =
+        memo.memo && memo.stamp ? memo.memo->find<Pezzi>(*memo.stamp, key) : nullptr;
+    Pezzi found;
+    if (kept == nullptr) {
+        found = TRY(pezzi_con(conn, table, norm));
+        if (memo.memo && memo.stamp) kept = &memo.memo->keep(*memo.stamp, key, found);
+    }
+    const Pezzi& pezzi = kept != nullptr ? *kept : found;
     if (!pezzi) return Answer();
     std::string query;
     for (const std::string& pezzo : *pezzi) {
@@ -693,12 +723,13 @@ bool cercabile_nei_pezzi(const std::string& norm) {
 Result<std::optional<std::vector<VocePrezzo>>> code_pieces_hits(sqlite3* conn,
                                                                 const std::string& norm,
                                                                 const TabelleCodici& tabelle,
-                                                                std::int64_t limit) {
+                                                                std::int64_t limit,
+                                                                const MemoRicerca& memo) {
     using Answer = std::optional<std::vector<VocePrezzo>>;
     const std::string like = contains_pattern(norm);
     std::vector<std::pair<std::int64_t, VocePrezzo>> found;
     for (const auto& [id, table] : tabelle.tabelle) {
-        const std::optional<std::string> match = TRY(query_dei_pezzi(conn, table, norm));
+        const std::optional<std::string> match = TRY(query_dei_pezzi(conn, table, norm, memo));
         if (!match) return Answer();
         if (match->empty()) continue;
         // The "+" keeps the list test off the list index: the pieces' table stays the outer
@@ -732,7 +763,8 @@ Result<std::optional<std::vector<VocePrezzo>>> code_pieces_hits(sqlite3* conn,
 // searched lists' tables of code pieces complete, their longest code bounds the search: a
 // fragment longer than it is in no code, and is answered at once.
 Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
-                            std::span<const std::string> prezzari, std::int64_t limit) {
+                            std::span<const std::string> prezzari, std::int64_t limit,
+                            const MemoRicerca& memo, bool* rinvio) {
     CodeHits code;
     const std::string_view nz = codice_senza_zeri(norm);
     Result<std::optional<TabelleCodici>> tabelle = tabelle_codici(conn, prezzari);
@@ -760,12 +792,17 @@ Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
         // stands in when they cannot, or fail.
         if (tabelle && *tabelle && cercabile_nei_pezzi(norm)) {
             if (Result<std::optional<std::vector<VocePrezzo>>> pieces =
-                    code_pieces_hits(conn, norm, **tabelle, limit);
+                    code_pieces_hits(conn, norm, **tabelle, limit, memo);
                 pieces && *pieces) {
                 for (VocePrezzo& v : **pieces)
                     if (code.ids.insert(v.id).second) code.hits.push_back(std::move(v));
                 return code;
             }
+        }
+        // It reads the searched lists' items one by one.
+        if (rinvio) {
+            *rinvio = true;
+            return code;
         }
         TRY(add_code_hits(conn, "v.codice_norm LIKE ? ESCAPE '\\'", {contains_pattern(norm)},
                           prezzari, CodeOrder::AsFound, limit, code));
@@ -797,26 +834,6 @@ std::int64_t search_limit(std::optional<std::int64_t> asked) {
     return asked ? std::clamp<std::int64_t>(*asked, 1, 500) : 50;
 }
 
-Result<bool> ricerca_legge_le_voci(sqlite3* conn, std::string_view text,
-                                   std::span<const std::string> prezzari, SearchField field) {
-    std::vector<std::string> by_name;
-    if (prezzari.empty()) {
-        by_name = TRY(query_all(conn, "SELECT id FROM prezzari", {},
-                                [](const Row& row) { return get_text(row, 0); }));
-        prezzari = by_name;
-    }
-    const bool codici = field != SearchField::Descrizione && has_ascii_digit(norm_codice(text));
-    bool legge = false;
-    for (const std::string& id : prezzari)
-        if (TRY(indice_testo_in_corso(conn, id)) ||
-            (codici && TRY(indice_codici_in_corso(conn, id))))
-            legge = true;
-    if (!legge) return false;
-    for (const std::string& id : prezzari)
-        if (nome_indice_prezzario(id) && !TRY(indice_prezzario_exists(conn, id))) return false;
-    return true;
-}
-
 void filter_prezzari(std::string& sql, std::vector<Param>& params,
                      std::span<const std::string> prezzari, std::string_view column) {
     if (prezzari.empty()) return;
@@ -841,10 +858,14 @@ std::string order_by_prezzari(std::span<const std::string> prezzari, std::vector
     return out + " ELSE " + std::to_string(prezzari.size()) + " END";
 }
 
-Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string_view text,
-                                                      std::span<const std::string> prezzari,
-                                                      SearchMode mode, SearchField field,
-                                                      std::optional<std::int64_t> asked) {
+namespace {
+
+// The search body; with `rinvio`, the lists whose items it would read one by one are left out
+// and `*rinvio` set to true.
+Result<std::vector<VocePrezzo>> cerca(sqlite3* conn, std::string_view text,
+                                      std::span<const std::string> prezzari, SearchMode mode,
+                                      SearchField field, std::optional<std::int64_t> asked,
+                                      std::optional<ValoriTenuti> kept, bool* rinvio) {
     const std::int64_t limit = search_limit(asked);
     const std::vector<std::string_view> terms = split_search_terms(text);
     if (terms.empty()) return list_without_terms(conn, prezzari, limit);
@@ -862,10 +883,16 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
         if (sqlite3_get_autocommit(conn) != 0)
             if (Result<Transaction> begun = Transaction::begin(conn))
                 lettura.emplace(std::move(*begun));
-        found = code_phase(conn, norm, prezzari, limit);
+        MemoRicerca memo;
+        if (kept) {
+            memo.memo = &kept->memo;
+            if (Result<std::optional<DataStamp>> stamp = data_stamp(conn, kept->statements))
+                memo.stamp = *stamp;
+        }
+        found = code_phase(conn, norm, prezzari, limit, memo, rinvio);
         if (lettura) (void)lettura->commit();
     }
-    if (found && static_cast<std::int64_t>(found->hits.size()) >= limit)
+    if (found && static_cast<std::int64_t>(found->hits.size()) >= limit && !(rinvio && *rinvio))
         return std::move(found->hits);
 
     // The words are looked for in the text's start: a phrase's cost grows with its words, and a
@@ -884,7 +911,8 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
                  {},
                  mode,
                  field,
-                 parole};
+                 parole,
+                 rinvio};
     if (mode != SearchMode::Phrase && (termini.size() == 1 || field == SearchField::Both) &&
         termini.size() <= static_cast<std::size_t>(kGruppiRango)) {
         for (std::string_view term : termini)
@@ -906,6 +934,26 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
         if (!found->ids.contains(v.id)) out.push_back(std::move(v));
     }
     return out;
+}
+
+}  // namespace
+
+Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string_view text,
+                                                      std::span<const std::string> prezzari,
+                                                      SearchMode mode, SearchField field,
+                                                      std::optional<std::int64_t> limit) {
+    return cerca(conn, text, prezzari, mode, field, limit, std::nullopt, nullptr);
+}
+
+Result<std::optional<std::vector<VocePrezzo>>> search_voci_dagli_indici(
+    sqlite3* conn, std::string_view text, std::span<const std::string> prezzari, SearchMode mode,
+    SearchField field, std::optional<std::int64_t> limit, std::optional<ValoriTenuti> kept) {
+    using Answer = std::optional<std::vector<VocePrezzo>>;
+    bool rinvio = false;
+    std::vector<VocePrezzo> hits =
+        TRY(cerca(conn, text, prezzari, mode, field, limit, kept, &rinvio));
+    if (rinvio) return Answer();
+    return Answer(std::move(hits));
 }
 
 }  // namespace db

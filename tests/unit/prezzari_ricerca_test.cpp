@@ -652,13 +652,16 @@ TEST(SearchVoci, a_table_of_pieces_built_in_batches_answers_as_the_full_read_unt
         ASSERT_TRUE(locked([&](sqlite3* c) { return db::upkeep_price_list_index(c, id); })) << id;
         EXPECT_TRUE(locked([&](sqlite3* c) { return db::indice_codici_in_corso(c, id).value(); }));
     }
-    // A code searched meanwhile reads the items (on a view of its own); words alone do not.
+    // A code searched meanwhile would read the items, which the shared connection leaves to a
+    // view; words alone would not.
     for (const auto& [text, field, legge] :
          {std::tuple{"R50", SearchField::Both, true}, std::tuple{"R50", SearchField::Codice, true},
           std::tuple{"R50", SearchField::Descrizione, false},
           std::tuple{"voce", SearchField::Both, false}})
         EXPECT_EQ(locked([&](sqlite3* c) {
-                      return db::ricerca_legge_le_voci(c, text, {}, field).value();
+                      return !db::search_voci_dagli_indici(c, text, {}, SearchMode::All, field, 50,
+                                                           std::nullopt)
+                                  .value();
                   }),
                   legge)
             << text;
@@ -849,11 +852,13 @@ TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
             ASSERT_TRUE(db::avvia_indice_prezzario(lock.conn(), "dddd-0004"));
             ASSERT_TRUE(tx.commit());
             EXPECT_TRUE(db::indice_testo_in_corso(lock.conn(), "dddd-0004").value());
-            // A search of it reads its items, and is sent to a view of its own.
+            // A search of it would read its items: the shared connection leaves it to a view.
             const std::string ids[] = {"dddd-0004"};
             for (const SearchField field :
                  {SearchField::Both, SearchField::Descrizione, SearchField::Codice})
-                EXPECT_TRUE(db::ricerca_legge_le_voci(lock.conn(), "tegola 1", ids, field).value());
+                EXPECT_FALSE(db::search_voci_dagli_indici(lock.conn(), "tegola 1", ids,
+                                                          SearchMode::All, field, 50, std::nullopt)
+                                 .value());
             // Both tables merge their segments in steps of their own meanwhile, not in the
             // batches' commits.
             for (const char* t : {"pfts_dddd0004", "pcod_dddd0004"})
@@ -890,8 +895,9 @@ TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
         {
             DbLock lock(*l.b.app.db);
             const std::string ids[] = {"dddd-0004"};
-            EXPECT_FALSE(
-                db::ricerca_legge_le_voci(lock.conn(), "tegola 1", ids, SearchField::Both).value());
+            EXPECT_TRUE(db::search_voci_dagli_indici(lock.conn(), "tegola 1", ids, SearchMode::All,
+                                                     SearchField::Both, 50, std::nullopt)
+                            .value());
         }
         // Once built and merged, both tables merge as SQLite does by default.
         for (const char* t : {"pfts_dddd0004", "pcod_dddd0004"}) {
