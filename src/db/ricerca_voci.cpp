@@ -345,6 +345,18 @@ Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::stri
     return Answer(Espansa{fts_query_in_field(std::move(fts), q.field), rango + args + ")"});
 }
 
+// True when the list `id` has its table of words complete, or is an editable list, which has
+// none (its words change with its items).
+Result<bool> parole_pronte_o_assenti(sqlite3* conn, const std::string& id) {
+    if (TRY(indice_parole_pronto(conn, id))) return true;
+    Statement editable =
+        TRY(Statement::prepare(conn, "SELECT editable FROM prezzari WHERE id = ?1"));
+    const Param params[] = {id};
+    return TRY(query_first(editable, params, [](const Row& row) -> Result<bool> {
+        return TRY(get_i64(row, 0)) != 0;
+    }));
+}
+
 enum class LikeOrder { ByRankAndCode, AsStored };
 
 Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
@@ -397,6 +409,14 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto&
         if (q.una_frase && TRY(add_ranked_hits(conn, *table, q.fts, "rango_parola(" + *table + ")",
                                                id, missing, hits)))
             continue;
+        // bm25 counts every match of each typed prefix on its first call: for a prefix in most
+        // rows of a large list ("m", the start of "mm"), hundreds of milliseconds. A read-only
+        // list's prefixes are ranked from its table of words instead, once it is complete (after
+        // a restore or an older file's upgrade it is made after the search table).
+        if (q.rinvio && !q.prefissi.empty() && !TRY(parole_pronte_o_assenti(conn, id))) {
+            *q.rinvio = true;
+            continue;
+        }
         if (TRY(add_ranked_hits(conn, *table, q.fts, "bm25(" + *table + ")", id, missing, hits)))
             continue;
         // A table that exists but cannot be read (damaged: a connection that opens it only now
