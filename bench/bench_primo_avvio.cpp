@@ -34,7 +34,6 @@
 #include <thread>
 #include <vector>
 
-#include "ipc/dispatch.h"
 #include "app/memoria.h"
 #include "app/setup.h"
 #include "bench_support.h"
@@ -44,6 +43,7 @@
 #include "db/ordine_codici.h"
 #include "db/sqlite.h"
 #include "ipc/app.h"
+#include "ipc/dispatch.h"
 #include "obiettivi.h"
 
 namespace {
@@ -316,13 +316,22 @@ BENCHMARK(BM_primo_avvio_file_vecchio_300000)
     ->Iterations(bench::taglia(3, 1))
     ->UseRealTime();
 
+// The texts the page's search panel sends as a user types, one after the other: words, a word
+// typed in full, a code's start and a letter with a digit.
+constexpr const char* kDigitati[] = {
+    "pav",     "pavimento", "pavimento porc", "pavimento porcellanato",
+    "gres 40", "01.A01",    "R17.2",          "m 2"};
+
 // A safety copy holding the same list (its search tables left out, as copies leave them), restored
 // through the front in a started program: from the restore's answer on, the page searches the
-// list at once (`ricerca_primo_ms`) while the second client sends its commands until the list's
-// tables are built, in batches (`costruzione_s`, from the restore's answer), and a second more:
-// the longest any of them waits (`attesa_max_ms`) must stay under 50 ms (`attesa_obiettivo_ms`).
-// The restore's own time beside them (`ripristino_s`), which holds every command as it always
-// has. Argument: 1 for the machine half busy.
+// list as its panel does while the user types (the texts of `kDigitati` in turn, each as the
+// panel asks it, 110 ms after the previous answer) while the second client sends its commands,
+// until the list's tables are built, in batches (`costruzione_s`, from the restore's answer), and
+// a second more: the longest any of the second client's cheap commands waits (`attesa_max_ms`)
+// must stay under 50 ms (`attesa_obiettivo_ms`), the page's searches beside them. The page's
+// first search (`ricerca_primo_ms`), the longest of its searches (`ricerca_pagina_max_ms`) and
+// their number (`ricerche_pagina`). The restore's own time beside them (`ripristino_s`), which
+// holds every command as it always has. Argument: 1 for the machine half busy.
 void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
     bench::Started s("ripristino-grande");
     {
@@ -344,7 +353,8 @@ void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
     const bench::MezzaMacchina occupata(state.range(0) != 0);
     if (state.range(0) != 0) state.SetLabel("occupata");
     Attese attese;
-    double costruzione = 0, ricerca = 0, ripristino = 0;
+    double costruzione = 0, ricerca = 0, ricerca_max = 0, ripristino = 0;
+    std::size_t ricerche = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         const Answer restored = pagina.call("ripristina_copia_sicurezza", {{"percorso", file}});
@@ -358,10 +368,26 @@ void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
         // What the page asks at once after a restore: the copies listed again, and their folder.
         (void)pagina.call("elenco_copie_sicurezza", Json::object());
         (void)pagina.call("cartella_copie_sicurezza", Json::object());
-        const auto cerca = Clock::now();
-        (void)pagina.call("search_voci",
-                          {{"query", "pavimento porcellanato"}, {"prezzarioId", kList}});
-        ricerca = std::max(ricerca, ms_since(cerca));
+        bool fallita = false;
+        for (std::size_t giro = 0; !fallita && (giro == 0 || building(*s.app.db)); ++giro) {
+            const auto cerca = Clock::now();
+            const Answer found =
+                pagina.call("search_voci", {{"query", kDigitati[giro % std::size(kDigitati)]},
+                                            {"prezzarioIds", {kList}},
+                                            {"mode", "all"},
+                                            {"field", "both"},
+                                            {"limit", 80}});
+            const double ms = ms_since(cerca);
+            if (!found.ok) {
+                state.SkipWithError(found.body.c_str());
+                fallita = true;
+            }
+            if (giro == 0) ricerca = std::max(ricerca, ms);
+            ricerca_max = std::max(ricerca_max, ms);
+            ++ricerche;
+            std::this_thread::sleep_for(std::chrono::milliseconds(110));
+        }
+        if (fallita) break;
         attendi_fine_lavori(*s.app.db);
         costruzione = std::max(costruzione, ms_since(after) / 1000);
         std::this_thread::sleep_for(kCoda);
@@ -370,6 +396,8 @@ void BM_ripristino_poi_ricerca_300000(benchmark::State& state) {
     attese.report(state);
     state.counters["ripristino_s"] = ripristino;
     state.counters["ricerca_primo_ms"] = ricerca;
+    state.counters["ricerca_pagina_max_ms"] = ricerca_max;
+    state.counters["ricerche_pagina"] = static_cast<double>(ricerche);
     state.counters["costruzione_s"] = costruzione;
 }
 BENCHMARK(BM_ripristino_poi_ricerca_300000)

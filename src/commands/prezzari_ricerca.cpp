@@ -1,10 +1,13 @@
 #include "commands/prezzari_ricerca.h"
 
+#include <filesystem>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "commands/prezzari_voci.h"
 #include "db/db.h"
+#include "db/istantanea.h"
 #include "db/ricerca_voci.h"
 #include "db/rows.h"
 #include "ipc/app.h"
@@ -51,13 +54,30 @@ Result<JsonOut> cmd_search_voci(CommandContext& ctx) {
         named.push_back(*one);
     else if (many)
         named = *many;
-    DbLock lock(expect_db(ctx.app));
-    const std::vector<std::string> lists = TRY(searched_lists(lock.conn(), named));
-    if (lists.empty()) return reply_array(std::vector<VocePrezzo>());
-    const std::vector<VocePrezzo> hits = TRY(db::search_voci_prezzario(
-        lock.conn(), query, lists, parse_search_mode(mode.value_or("all")),
-        parse_search_field(field.value_or("both")), limit));
-    return reply_array(hits);
+    const SearchMode search_mode = parse_search_mode(mode.value_or("all"));
+    const SearchField search_field = parse_search_field(field.value_or("both"));
+    Db& db = expect_db(ctx.app);
+    std::vector<std::string> lists;
+    std::filesystem::path file;
+    {
+        DbLock lock(db);
+        lists = TRY(searched_lists(lock.conn(), named));
+        if (lists.empty()) return reply_array(std::vector<VocePrezzo>());
+        if (std::optional<std::vector<VocePrezzo>> hits = TRY(db::search_voci_dagli_indici(
+                lock.conn(), query, lists, search_mode, search_field, limit,
+                db::ValoriTenuti{lock.memo(), lock.statements()})))
+            return reply_array(*hits);
+        file = db::file_del_database(lock);
+    }
+    // A list whose tables are being built has its items read one by one, for hundreds of
+    // milliseconds on a large list: on a view of the database of its own where the file allows
+    // one, so that the read holds no other command. The view sees every item as the lock would.
+    if (std::optional<db::Istantanea> vista = TRY(db::apri_istantanea(file, &db.viste)))
+        return reply_array(TRY(db::search_voci_prezzario(vista->conn(), query, lists, search_mode,
+                                                         search_field, limit)));
+    DbLock lock(db);
+    return reply_array(TRY(
+        db::search_voci_prezzario(lock.conn(), query, lists, search_mode, search_field, limit)));
 }
 
 Result<JsonOut> cmd_indici_prezzari_stato(CommandContext& ctx) {

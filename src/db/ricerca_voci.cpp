@@ -11,7 +11,10 @@
 #include "db/indice_prezzario.h"
 #include "db/ordering.h"
 #include "db/rango_parola.h"
+#include "db/read_memo.h"
 #include "db/readers.h"
+#include "db/statement_cache.h"
+#include "db/transaction.h"
 #include "text/codice.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
@@ -67,6 +70,8 @@ struct QueryTesto {
     SearchMode mode = SearchMode::All;
     SearchField field = SearchField::Both;
     std::string_view testo;  // the text the query was made of
+    // When set, a list whose items would be read one by one is left out and this is set to true.
+    bool* rinvio = nullptr;
 };
 
 std::optional<std::string> past_prefix(std::string_view prefix);
@@ -340,6 +345,18 @@ Result<std::optional<Espansa>> query_delle_parole(sqlite3* conn, const std::stri
     return Answer(Espansa{fts_query_in_field(std::move(fts), q.field), rango + args + ")"});
 }
 
+// True when the list `id` has its table of words complete, or is an editable list, which has
+// none (its words change with its items).
+Result<bool> parole_pronte_o_assenti(sqlite3* conn, const std::string& id) {
+    if (TRY(indice_parole_pronto(conn, id))) return true;
+    Statement editable =
+        TRY(Statement::prepare(conn, "SELECT editable FROM prezzari WHERE id = ?1"));
+    const Param params[] = {id};
+    return TRY(query_first(editable, params, [](const Row& row) -> Result<bool> {
+        return TRY(get_i64(row, 0)) != 0;
+    }));
+}
+
 enum class LikeOrder { ByRankAndCode, AsStored };
 
 Result<std::vector<VocePrezzo>> like_phase(sqlite3* conn, std::string_view text,
@@ -368,6 +385,10 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto&
             if (!build_indice_prezzario(conn, id)) continue;
         if (const Result<bool> filling = indice_testo_in_corso(conn, id); !filling || *filling) {
             // Its table is being filled in batches: the list's items are read instead.
+            if (q.rinvio) {
+                *q.rinvio = true;
+                continue;
+            }
             const std::string one[] = {id};
             const std::vector<std::string_view> terms = split_search_terms(q.testo);
             for (VocePrezzo& v : TRY(like_phase(conn, q.testo, terms, one, q.mode, q.field, missing,
@@ -388,12 +409,22 @@ Result<std::vector<VocePrezzo>> full_text_phase(sqlite3* conn, const QueryTesto&
         if (q.una_frase && TRY(add_ranked_hits(conn, *table, q.fts, "rango_parola(" + *table + ")",
                                                id, missing, hits)))
             continue;
+        // bm25 counts every match of each typed prefix on its first call: for a prefix in most
+        // rows of a large list ("m", the start of "mm"), hundreds of milliseconds. A read-only
+        // list's prefixes are ranked from its table of words instead, once it is complete (after
+        // a restore or an older file's upgrade it is made after the search table).
+        if (q.rinvio && !q.prefissi.empty() && !TRY(parole_pronte_o_assenti(conn, id))) {
+            *q.rinvio = true;
+            continue;
+        }
         if (TRY(add_ranked_hits(conn, *table, q.fts, "bm25(" + *table + ")", id, missing, hits)))
             continue;
-        Result<Statement> stmt = Statement::prepare(conn, full_text_sql(*table));
-        if (!stmt) continue;
+        // A table that exists but cannot be read (damaged: a connection that opens it only now
+        // fails here, where one that had it open fails while running) is searched with LIKE, as
+        // a failure while running is, never left out in silence.
+        Statement stmt = TRY(Statement::prepare(conn, full_text_sql(*table)));
         const Param params[] = {q.fts, missing, id};
-        Rows rows = TRY(bind_params_rows(*stmt, params));
+        Rows rows = TRY(bind_params_rows(stmt, params));
         TRY(collect_rows_into(rows, hits, read_voce_prezzo));
     }
     return hits;
@@ -608,6 +639,13 @@ std::string_view primi_caratteri(std::string_view text, std::size_t n) {
     return text.substr(0, at);
 }
 
+// The values a search may keep between searches on the shared connection (`ReadMemo`), with the
+// stamp of the data it reads; none on a view of its own.
+struct MemoRicerca {
+    ReadMemo* memo = nullptr;
+    std::optional<DataStamp> stamp;
+};
+
 // The trigrams of the table of code pieces `table` that hold the two ASCII characters `due`:
 // those that start with them and those that end with them. A code of three characters or more
 // that holds `due` has one of them (the piece that starts where `due` starts, or, when `due`
@@ -660,10 +698,23 @@ Result<std::optional<std::vector<std::string>>> pezzi_con(sqlite3* conn, const s
 // three characters or more, else (two ASCII characters) the pieces that hold it, joined by OR;
 // empty when no code of the table holds it, none when it cannot be told.
 Result<std::optional<std::string>> query_dei_pezzi(sqlite3* conn, const std::string& table,
-                                                   const std::string& norm) {
+                                                   const std::string& norm,
+                                                   const MemoRicerca& memo) {
     using Answer = std::optional<std::string>;
     if (count_chars(norm) >= 3) return Answer(fts_string(primi_caratteri(norm, kCaratteriCercati)));
-    const std::optional<std::vector<std::string>> pezzi = TRY(pezzi_con(conn, table, norm));
+    // The pieces of two characters cost a walk of the table's vocabulary, dozens of lookups: they
+    // are kept while the data stay as they are, for the same fragment typed again ("h 2", then
+    // "h 2 " as the user goes on typing) or searched by the next page.
+    using Pezzi = std::optional<std::vector<std::string>>;
+    const std::string key = "pezzi_con\x1f" + table + "\x1f" + norm;
+    const Pezzi* kept =
+        memo.memo && memo.stamp ? memo.memo->find<Pezzi>(*memo.stamp, key) : nullptr;
+    Pezzi found;
+    if (kept == nullptr) {
+        found = TRY(pezzi_con(conn, table, norm));
+        if (memo.memo && memo.stamp) kept = &memo.memo->keep(*memo.stamp, key, found);
+    }
+    const Pezzi& pezzi = kept != nullptr ? *kept : found;
     if (!pezzi) return Answer();
     std::string query;
     for (const std::string& pezzo : *pezzi) {
@@ -692,12 +743,13 @@ bool cercabile_nei_pezzi(const std::string& norm) {
 Result<std::optional<std::vector<VocePrezzo>>> code_pieces_hits(sqlite3* conn,
                                                                 const std::string& norm,
                                                                 const TabelleCodici& tabelle,
-                                                                std::int64_t limit) {
+                                                                std::int64_t limit,
+                                                                const MemoRicerca& memo) {
     using Answer = std::optional<std::vector<VocePrezzo>>;
     const std::string like = contains_pattern(norm);
     std::vector<std::pair<std::int64_t, VocePrezzo>> found;
     for (const auto& [id, table] : tabelle.tabelle) {
-        const std::optional<std::string> match = TRY(query_dei_pezzi(conn, table, norm));
+        const std::optional<std::string> match = TRY(query_dei_pezzi(conn, table, norm, memo));
         if (!match) return Answer();
         if (match->empty()) continue;
         // The "+" keeps the list test off the list index: the pieces' table stays the outer
@@ -731,7 +783,8 @@ Result<std::optional<std::vector<VocePrezzo>>> code_pieces_hits(sqlite3* conn,
 // searched lists' tables of code pieces complete, their longest code bounds the search: a
 // fragment longer than it is in no code, and is answered at once.
 Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
-                            std::span<const std::string> prezzari, std::int64_t limit) {
+                            std::span<const std::string> prezzari, std::int64_t limit,
+                            const MemoRicerca& memo, bool* rinvio) {
     CodeHits code;
     const std::string_view nz = codice_senza_zeri(norm);
     Result<std::optional<TabelleCodici>> tabelle = tabelle_codici(conn, prezzari);
@@ -759,12 +812,17 @@ Result<CodeHits> code_phase(sqlite3* conn, const std::string& norm,
         // stands in when they cannot, or fail.
         if (tabelle && *tabelle && cercabile_nei_pezzi(norm)) {
             if (Result<std::optional<std::vector<VocePrezzo>>> pieces =
-                    code_pieces_hits(conn, norm, **tabelle, limit);
+                    code_pieces_hits(conn, norm, **tabelle, limit, memo);
                 pieces && *pieces) {
                 for (VocePrezzo& v : **pieces)
                     if (code.ids.insert(v.id).second) code.hits.push_back(std::move(v));
                 return code;
             }
+        }
+        // It reads the searched lists' items one by one.
+        if (rinvio) {
+            *rinvio = true;
+            return code;
         }
         TRY(add_code_hits(conn, "v.codice_norm LIKE ? ESCAPE '\\'", {contains_pattern(norm)},
                           prezzari, CodeOrder::AsFound, limit, code));
@@ -820,10 +878,14 @@ std::string order_by_prezzari(std::span<const std::string> prezzari, std::vector
     return out + " ELSE " + std::to_string(prezzari.size()) + " END";
 }
 
-Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string_view text,
-                                                      std::span<const std::string> prezzari,
-                                                      SearchMode mode, SearchField field,
-                                                      std::optional<std::int64_t> asked) {
+namespace {
+
+// The search body; with `rinvio`, the lists whose items it would read one by one are left out
+// and `*rinvio` set to true.
+Result<std::vector<VocePrezzo>> cerca(sqlite3* conn, std::string_view text,
+                                      std::span<const std::string> prezzari, SearchMode mode,
+                                      SearchField field, std::optional<std::int64_t> asked,
+                                      std::optional<ValoriTenuti> kept, bool* rinvio) {
     const std::int64_t limit = search_limit(asked);
     const std::vector<std::string_view> terms = split_search_terms(text);
     if (terms.empty()) return list_without_terms(conn, prezzari, limit);
@@ -833,9 +895,24 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
     // query. A failed code statement costs the code hits only: the words' hits still answer.
     const std::string norm = norm_codice(text);
     Result<CodeHits> found = CodeHits{};
-    if (field != SearchField::Descrizione && has_ascii_digit(norm))
-        found = code_phase(conn, norm, prezzari, limit);
-    if (found && static_cast<std::int64_t>(found->hits.size()) >= limit)
+    if (field != SearchField::Descrizione && has_ascii_digit(norm)) {
+        // The phase's statements share one read: each would else begin and end a read of its
+        // own, with the locks of the write-ahead log and FTS5's reading of its tables'
+        // structure, and the pieces' lookup of a two-character fragment runs dozens of them.
+        std::optional<Transaction> lettura;
+        if (sqlite3_get_autocommit(conn) != 0)
+            if (Result<Transaction> begun = Transaction::begin(conn))
+                lettura.emplace(std::move(*begun));
+        MemoRicerca memo;
+        if (kept) {
+            memo.memo = &kept->memo;
+            if (Result<std::optional<DataStamp>> stamp = data_stamp(conn, kept->statements))
+                memo.stamp = *stamp;
+        }
+        found = code_phase(conn, norm, prezzari, limit, memo, rinvio);
+        if (lettura) (void)lettura->commit();
+    }
+    if (found && static_cast<std::int64_t>(found->hits.size()) >= limit && !(rinvio && *rinvio))
         return std::move(found->hits);
 
     // The words are looked for in the text's start: a phrase's cost grows with its words, and a
@@ -854,7 +931,8 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
                  {},
                  mode,
                  field,
-                 parole};
+                 parole,
+                 rinvio};
     if (mode != SearchMode::Phrase && (termini.size() == 1 || field == SearchField::Both) &&
         termini.size() <= static_cast<std::size_t>(kGruppiRango)) {
         for (std::string_view term : termini)
@@ -876,6 +954,26 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
         if (!found->ids.contains(v.id)) out.push_back(std::move(v));
     }
     return out;
+}
+
+}  // namespace
+
+Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string_view text,
+                                                      std::span<const std::string> prezzari,
+                                                      SearchMode mode, SearchField field,
+                                                      std::optional<std::int64_t> limit) {
+    return cerca(conn, text, prezzari, mode, field, limit, std::nullopt, nullptr);
+}
+
+Result<std::optional<std::vector<VocePrezzo>>> search_voci_dagli_indici(
+    sqlite3* conn, std::string_view text, std::span<const std::string> prezzari, SearchMode mode,
+    SearchField field, std::optional<std::int64_t> limit, std::optional<ValoriTenuti> kept) {
+    using Answer = std::optional<std::vector<VocePrezzo>>;
+    bool rinvio = false;
+    std::vector<VocePrezzo> hits =
+        TRY(cerca(conn, text, prezzari, mode, field, limit, kept, &rinvio));
+    if (rinvio) return Answer();
+    return Answer(std::move(hits));
 }
 
 }  // namespace db

@@ -1,7 +1,8 @@
 // The item search: price-list items found by the words of their code and description and by
 // their normalised code, in one, several or all price lists.
 //
-// Owns: `search_limit`, `search_voci_prezzario`, `filter_prezzari`, `order_by_prezzari`.
+// Owns: `search_limit`, `search_voci_dagli_indici`, `search_voci_prezzario`, `filter_prezzari`,
+// `order_by_prezzari`.
 // Guarantees: (1) every statement is bounded by the limit, and the full-text statements ask only
 // for the hits still missing, so a list after the one that fills the limit is never queried;
 // (2) a list id reaches SQL text only as the name of its search table, after
@@ -12,7 +13,8 @@
 // tables it builds for searched lists that had none; (6) a list's full-text statement reads and
 // ranks at most `kCandidatiRicerca` of its matches, whatever their number.
 // The caller holds the `Db` lock and passes its connection, outside any transaction (a table
-// built on the spot commits by itself).
+// built on the spot commits by itself), or passes a view's connection (`db::Istantanea`), which
+// builds nothing: every searched list must have its search table there.
 #pragma once
 
 #include <sqlite3.h>
@@ -25,8 +27,10 @@
 #include <vector>
 
 #include "core/app_error.h"
+#include "db/read_memo.h"
 #include "db/records_prezzari.h"
 #include "db/rows.h"
+#include "db/statement_cache.h"
 #include "text/termini_ricerca.h"
 
 namespace db {
@@ -49,7 +53,7 @@ std::int64_t search_limit(std::optional<std::int64_t> asked);
 //    words; a longer text is a pasted code or description): one FTS5 query per list on its own
 //    table (built when missing), hits grouped by list in rank order (bm25, then rowid) among the
 //    list's first `kCandidatiRicerca` matches; a list whose id cannot name a
-//    table, or whose table cannot be built or its statement prepared, is skipped; a list whose
+//    table, or whose table cannot be built, is skipped; a list whose
 //    table is being filled in batches (after a restore) has its items read with LIKE instead,
 //    in the order they were stored (the first hits end the read).
 //    With a table of words, a lone typed prefix is searched as the words of the list that it
@@ -57,8 +61,8 @@ std::int64_t search_limit(std::optional<std::int64_t> asked);
 //    itself, ranked by `rango_parola` as bm25 ranks the prefixes: a prefix's matches are counted
 //    only when its weight needs them and the table of words does not keep them (a letter's or a
 //    digit's), a group of at most a few words' through those words;
-//  - LIKE, only when a full-text statement failed while running (a damaged table): its rows
-//    replace the full-text hits;
+//  - LIKE, only when a list's table exists but its full-text statement cannot be prepared or
+//    failed while running (a damaged table): its rows replace the full-text hits;
 //  - codes, first, unless the field is the description or the normalised text holds no ASCII
 //    digit: prefix of `codice_norm`, then of `codice_norm_nz` (ordered within their indexes,
 //    which hold each item's list and code, so that only the items answered are read), then
@@ -75,6 +79,24 @@ Result<std::vector<VocePrezzo>> search_voci_prezzario(sqlite3* conn, std::string
                                                       std::span<const std::string> prezzari,
                                                       SearchMode mode, SearchField field,
                                                       std::optional<std::int64_t> limit);
+
+// What the shared connection keeps between units of work, in which a search keeps what it worked
+// out (the pieces of a two-character code fragment) while the data stay as they are.
+struct ValoriTenuti {
+    ReadMemo& memo;
+    StatementCache& statements;
+};
+
+// The same search on the shared connection, under the `Db` lock, from the search tables alone:
+// none when it would read a list's items one by one (a list whose search table is being filled
+// in batches, after a restore or during an older file's upgrade, or a code looked for in lists
+// whose tables of code pieces are not complete), a read of up to hundreds of milliseconds on a
+// large list that would hold every other command. It builds the search tables missing first, as
+// the search does; the caller then runs `search_voci_prezzario` on a view of its own
+// (`db::Istantanea`), where the same search holds no one.
+Result<std::optional<std::vector<VocePrezzo>>> search_voci_dagli_indici(
+    sqlite3* conn, std::string_view text, std::span<const std::string> prezzari, SearchMode mode,
+    SearchField field, std::optional<std::int64_t> limit, std::optional<ValoriTenuti> kept);
 
 // Appends " AND v.prezzario_id IN (?,?,...)" to `sql` and the ids to `params`; nothing when no
 // list is given. The parameters refer to the ids, which must outlive them. `column` is the

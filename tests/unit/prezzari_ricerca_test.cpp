@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "command_test_support.h"
@@ -651,6 +652,19 @@ TEST(SearchVoci, a_table_of_pieces_built_in_batches_answers_as_the_full_read_unt
         ASSERT_TRUE(locked([&](sqlite3* c) { return db::upkeep_price_list_index(c, id); })) << id;
         EXPECT_TRUE(locked([&](sqlite3* c) { return db::indice_codici_in_corso(c, id).value(); }));
     }
+    // A code searched meanwhile would read the items, which the shared connection leaves to a
+    // view; words alone would not.
+    for (const auto& [text, field, legge] :
+         {std::tuple{"R50", SearchField::Both, true}, std::tuple{"R50", SearchField::Codice, true},
+          std::tuple{"R50", SearchField::Descrizione, false},
+          std::tuple{"voce", SearchField::Both, false}})
+        EXPECT_EQ(locked([&](sqlite3* c) {
+                      return !db::search_voci_dagli_indici(c, text, {}, SearchMode::All, field, 50,
+                                                           std::nullopt)
+                                  .value();
+                  }),
+                  legge)
+            << text;
     // Batches of seven rowids: after each, the code hits stay those of the full read, although
     // the tables hold only part of the pieces. Items added, changed and deleted in the editable
     // list during the build reach its table.
@@ -838,6 +852,13 @@ TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
             ASSERT_TRUE(db::avvia_indice_prezzario(lock.conn(), "dddd-0004"));
             ASSERT_TRUE(tx.commit());
             EXPECT_TRUE(db::indice_testo_in_corso(lock.conn(), "dddd-0004").value());
+            // A search of it would read its items: the shared connection leaves it to a view.
+            const std::string ids[] = {"dddd-0004"};
+            for (const SearchField field :
+                 {SearchField::Both, SearchField::Descrizione, SearchField::Codice})
+                EXPECT_FALSE(db::search_voci_dagli_indici(lock.conn(), "tegola 1", ids,
+                                                          SearchMode::All, field, 50, std::nullopt)
+                                 .value());
             // Both tables merge their segments in steps of their own meanwhile, not in the
             // batches' commits.
             for (const char* t : {"pfts_dddd0004", "pcod_dddd0004"})
@@ -871,6 +892,13 @@ TEST(IndiciPrezzari, a_search_table_filled_in_batches_ends_as_one_built_whole) {
             EXPECT_TRUE(db::fusioni_sospese(lock.conn(), "pcod_dddd0004").value());
         }
         db::run_index_upkeep(*l.b.app.db);
+        {
+            DbLock lock(*l.b.app.db);
+            const std::string ids[] = {"dddd-0004"};
+            EXPECT_TRUE(db::search_voci_dagli_indici(lock.conn(), "tegola 1", ids, SearchMode::All,
+                                                     SearchField::Both, 50, std::nullopt)
+                            .value());
+        }
         // Once built and merged, both tables merge as SQLite does by default.
         for (const char* t : {"pfts_dddd0004", "pcod_dddd0004"}) {
             EXPECT_EQ(l.b.query_int("SELECT v FROM " + std::string(t) +
