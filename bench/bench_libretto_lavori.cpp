@@ -14,6 +14,7 @@
 #include "db/rows.h"
 #include "export/libretto.h"
 #include "export/libro_lavori.h"
+#include "obiettivi.h"
 
 namespace {
 
@@ -95,9 +96,14 @@ const int kRighe = bench::taglia(10000, 200);
 
 BENCHMARK(BM_SalDalLibretto)->Arg(kRighe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalDigitato)->Arg(kRighe)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibroLavoriPdf)->Arg(kRighe)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MisureComputoPdf)->Arg(kRighe)->Unit(benchmark::kMillisecond);
+// Three papers each: the first of a run is the slowest of the two, and one alone made the ratio
+// swing by a fifth from run to run.
+BENCHMARK(BM_LibroLavoriPdf)->Arg(kRighe)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MisureComputoPdf)->Arg(kRighe)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARVOMELIN_BENCH_MAIN(bench::rapporto_sotto("BM_SalDalLibretto", "BM_SalDigitato", bench::kTempoMs,
+                                            2),
+                      bench::rapporto_sotto("BM_LibroLavoriPdf", "BM_MisureComputoPdf",
+                                            bench::kTempoMs, 2));
