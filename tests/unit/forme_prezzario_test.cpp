@@ -284,11 +284,11 @@ Forma due_descrizioni(const std::string& dir) {
     return f;
 }
 
-Forma varianti(const std::string& dir) {
-    Forma f{dir + "/varianti.xlsx", {}, {}};
-    Righe righe = {{t("Cod."), t("Descr."), t("Um"), t("Prezzo (€)"), t("Inc. MdO")}};
-    // The article's text as its row here writes it: its first variant's (the real list's later
-    // groups of variants have a label of their own in place of the first group's).
+// The source's items as a list of variants writes them: a row for each chapter, a row with each
+// article's text above its variants (those of an article in lower case), then `voce` for each
+// item with its article's code, whether it is a variant, its chapter's name and its article's text.
+template <class Voce>
+void con_varianti(Righe& righe, const Voce& voce) {
     std::string capitolo, articolo, nome_capitolo, testo_articolo;
     for (const Sorgente& s : sorgente()) {
         const bool variante = s.seg.size() == 4 && codice_variante(s.seg[3]) &&
@@ -307,6 +307,17 @@ Forma varianti(const std::string& dir) {
             testo_articolo = s.articolo;
         }
         articolo = variante ? art : "";
+        voce(s, art, variante, nome_capitolo, testo_articolo);
+    }
+}
+
+Forma varianti(const std::string& dir) {
+    Forma f{dir + "/varianti.xlsx", {}, {}};
+    Righe righe = {{t("Cod."), t("Descr."), t("Um"), t("Prezzo (€)"), t("Inc. MdO")}};
+    // The article's text as its row here writes it: its first variant's (the real list's later
+    // groups of variants have a label of their own in place of the first group's).
+    con_varianti(righe, [&](const Sorgente& s, const std::string& art, bool variante,
+                            const std::string& nome_capitolo, const std::string& testo_articolo) {
         if (variante) {
             righe.push_back({t(s.seg[3]), t(s.testo), t(s.um), n(s.prezzo), n(s.mdo)});
             f.attese.push_back({art + "." + s.seg[3], testo_articolo + " " + s.testo, s.um,
@@ -316,7 +327,7 @@ Forma varianti(const std::string& dir) {
             righe.push_back({t(art), t(descr), t(s.um), n(s.prezzo), n(s.mdo)});
             f.attese.push_back({art, descr, s.um, nome_capitolo, s.prezzo, s.mdo});
         }
-    }
+    });
     scrivi_xlsx(f.file, {{"Prezzi", righe}});
     f.proposta = {{"headerRows", 1}, {"colCodice", 0}, {"colDescrizione", 1},      {"colUm", 2},
                   {"colPrezzo", 3},  {"colMdo", 4},    {"struttura", "gerarchica"}};
@@ -330,24 +341,8 @@ Forma dimensioni_in_colonna(const std::string& file, const std::string& intestaz
     Forma f{file, {}, {}};
     Righe righe = {{t("Codice"), t("Descrizione"), t(intestazione), t("U.M."), t("Prezzo (€)"),
                     t("Inc. MdO")}};
-    std::string capitolo, articolo, nome_capitolo, testo_articolo;
-    for (const Sorgente& s : sorgente()) {
-        const bool variante = s.seg.size() == 4 && codice_variante(s.seg[3]) &&
-                              !s.articolo.empty() && !maiuscolo(s.articolo);
-        if (!(s.seg.size() == 3 || variante) || !maiuscolo(s.capitolo)) continue;
-        const std::string cap = unisci(s.seg, 0, 2);
-        if (cap != capitolo) {
-            capitolo = cap;
-            articolo.clear();
-            nome_capitolo = s.capitolo;
-            righe.push_back({t(cap), t(s.capitolo)});
-        }
-        const std::string art = unisci(s.seg, 0, 3);
-        if (variante && art != articolo) {
-            righe.push_back({t(art), t(s.articolo)});
-            testo_articolo = s.articolo;
-        }
-        articolo = variante ? art : "";
+    con_varianti(righe, [&](const Sorgente& s, const std::string& art, bool variante,
+                            const std::string& nome_capitolo, const std::string& testo_articolo) {
         const std::string codice = variante ? art + "." + s.seg[3] : art;
         if (variante) {
             righe.push_back({t(codice), t(""), t(s.testo), t(s.um), n(s.prezzo), n(s.mdo)});
@@ -358,7 +353,7 @@ Forma dimensioni_in_colonna(const std::string& file, const std::string& intestaz
             righe.push_back({t(codice), t(descr), t(""), t(s.um), n(s.prezzo), n(s.mdo)});
             f.attese.push_back({codice, descr, s.um, nome_capitolo, s.prezzo, s.mdo});
         }
-    }
+    });
     if (file.ends_with(".csv")) {
         scrivi_csv(f.file, righe);
     } else {
